@@ -21,6 +21,22 @@ function(varnel_target_settings target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
 
+# varnel_layer(TARGET FOLDER): makes TARGET the layer of src/FOLDER. Its
+# headers are included as "FOLDER/Name.h" through an include root of its own
+# in the build tree that holds only a link to src/FOLDER, and that root is its
+# only public include folder. A target therefore sees the headers of its own
+# layer and of the layers it links, and nothing else: an include that reaches
+# upward (a widget header from the engine) fails to compile.
+function(varnel_layer target folder)
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT EXISTS ${root}/${folder})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
 # varnel_add_test(NAME SOURCES... LIBS ...): one gtest binary per layer,
 # discovered by CTest. The shared fixtures folder is passed in the environment.
 function(varnel_add_test name)
