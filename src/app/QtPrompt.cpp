@@ -63,7 +63,7 @@ void TQtPrompt::StandardError(const QString& text) {
     QMessageBox::critical(Parent(), QApplication::applicationDisplayName(), text);
 }
 
-int TQtPrompt::ShowModal(const QString&, const std::function<int()>& run) {
+std::any TQtPrompt::ShowModal(const QString&, const std::function<std::any()>& run) {
     return run();
 }
 

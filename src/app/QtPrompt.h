@@ -13,7 +13,7 @@ public:
 
     TMsgAnswer Message(const QString& text, TMsgType type, TMsgButtons buttons) override;
     void StandardError(const QString& text) override;
-    int ShowModal(const QString& name, const std::function<int()>& run) override;
+    std::any ShowModal(const QString& name, const std::function<std::any()>& run) override;
     QString BrowseFolder(const QString& caption, const QString& startFolder) override;
     // Raises std::runtime_error "No default printer" when none is set up, and
     // "Printing failed" when the printer reports an error.

@@ -5,6 +5,16 @@
 
 #include <algorithm>
 
+// Tells the observers of a change of rows or fields around the scope it lives
+// in, also when the change fails half-way.
+TDataSet::TChangeScope::TChangeScope(TDataSet& dataSet) : FDataSet(dataSet) {
+    FDataSet.NotifyChanging();
+}
+
+TDataSet::TChangeScope::~TChangeScope() {
+    FDataSet.NotifyChanged();
+}
+
 // The session is made before any dataset, so that it outlives them all, also
 // datasets with static storage.
 TDataSet::TDataSet() {
@@ -20,6 +30,7 @@ TDataSet::~TDataSet() {
 void TDataSet::Open() {
     if (Active())
         return;
+    const TChangeScope change(*this);
     std::vector<TFieldDef> defs;
     DoOpen(defs);
     FFields.clear();
@@ -42,6 +53,7 @@ void TDataSet::Open() {
 void TDataSet::Close() {
     if (!Active())
         return;
+    const TChangeScope change(*this);
     FPending.clear();
     FState = TDataSetState::Inactive;
     FRows.clear();
@@ -92,6 +104,7 @@ void TDataSet::First() {
     FCurrent = 0;
     FBof = true;
     FEof = FRows.empty();
+    NotifyMoved();
 }
 
 void TDataSet::Next() {
@@ -100,6 +113,7 @@ void TDataSet::Next() {
     if (FCurrent + 1 < static_cast<int>(FRows.size())) {
         ++FCurrent;
         FBof = false;
+        NotifyMoved();
     } else {
         FEof = true;
     }
@@ -111,6 +125,7 @@ void TDataSet::Prior() {
     if (FCurrent > 0) {
         --FCurrent;
         FEof = false;
+        NotifyMoved();
     } else {
         FBof = true;
     }
@@ -122,6 +137,7 @@ void TDataSet::Last() {
     FCurrent = FRows.empty() ? 0 : static_cast<int>(FRows.size()) - 1;
     FEof = true;
     FBof = FRows.empty();
+    NotifyMoved();
 }
 
 bool TDataSet::Eof() const {
@@ -137,6 +153,25 @@ bool TDataSet::Bof() const {
 int TDataSet::RecordCount() const {
     RequireActive();
     return static_cast<int>(FRows.size());
+}
+
+TValue TDataSet::ValueAt(int index, int field) const {
+    RequireActive();
+    if (index < 0 || index >= static_cast<int>(FRows.size()) || field < 0 || field >= FieldCount())
+        return std::monostate{};
+    return SourceValue(FRows[static_cast<std::size_t>(index)], field);
+}
+
+void TDataSet::MoveTo(int index) {
+    RequireActive();
+    if (index < 0 || index >= static_cast<int>(FRows.size()))
+        throw EDBEngineError(
+            DBErrorCode::NotFound,
+            QStringLiteral("Record %1 out of range in %2").arg(index + 1).arg(DisplayName()));
+    CheckBrowseMode();
+    FCurrent = index;
+    FEof = FBof = false;
+    NotifyMoved();
 }
 
 int TDataSet::RecNo() const {
@@ -172,6 +207,7 @@ void TDataSet::SetFilter(const QString& filter) {
     const QString old = FFilter;
     FFilter = filter;
     if (Active() && FFiltered) {
+        const TChangeScope change(*this);
         try {
             CheckBrowseMode();
             ApplyFilter();
@@ -187,6 +223,7 @@ void TDataSet::SetFiltered(bool filtered) {
         return;
     FFiltered = filtered;
     if (Active()) {
+        const TChangeScope change(*this);
         try {
             CheckBrowseMode();
             ApplyFilter();
@@ -225,6 +262,7 @@ bool TDataSet::Locate(const QString& fieldName, const TValue& value, TLocateOpti
             CheckBrowseMode();
             FCurrent = static_cast<int>(i);
             FEof = FBof = false;
+            NotifyMoved();
             return true;
         }
     }
@@ -261,6 +299,7 @@ bool TDataSet::MoveToSourceRow(int row) {
         return false;
     FCurrent = static_cast<int>(it - FRows.begin());
     FEof = FBof = false;
+    NotifyMoved();
     return true;
 }
 
@@ -293,4 +332,43 @@ void TDataSet::SetCurrentValue(int field, const TValue& value) {
             DBErrorCode::General,
             QStringLiteral("%1: dataset not in edit or insert mode").arg(DisplayName()));
     FPending[field] = value;
+}
+
+void TDataSet::AddObserver(TDataSetObserver* observer) {
+    if (std::find(FObservers.begin(), FObservers.end(), observer) == FObservers.end())
+        FObservers.push_back(observer);
+}
+
+void TDataSet::RemoveObserver(TDataSetObserver* observer) {
+    FObservers.erase(std::remove(FObservers.begin(), FObservers.end(), observer),
+                     FObservers.end());
+}
+
+void TDataSet::DisableControls() {
+    if (FDisableCount++ == 0)
+        NotifyChanging();
+}
+
+void TDataSet::EnableControls() {
+    if (FDisableCount > 0 && --FDisableCount == 0)
+        NotifyChanged();
+}
+
+// Observers may remove themselves while told, so each call works on a copy.
+void TDataSet::NotifyChanging() {
+    if (FDisableCount == 0)
+        for (TDataSetObserver* observer : std::vector(FObservers))
+            observer->DataSetChanging();
+}
+
+void TDataSet::NotifyChanged() {
+    if (FDisableCount == 0)
+        for (TDataSetObserver* observer : std::vector(FObservers))
+            observer->DataSetChanged();
+}
+
+void TDataSet::NotifyMoved() {
+    if (FDisableCount == 0)
+        for (TDataSetObserver* observer : std::vector(FObservers))
+            observer->RecordMoved();
 }

@@ -17,6 +17,20 @@ struct TLocateOptions {
     bool PartialKey = false; // text fields: the value is a prefix
 };
 
+// Told of a dataset's changes, as grids and other views bound to it are: a
+// change of its rows or fields (opened, closed, refiltered, re-sorted) comes as
+// DataSetChanging before and DataSetChanged after; a move of the current record
+// as RecordMoved. Nothing is told while the dataset's controls are disabled.
+class TDataSetObserver {
+public:
+    virtual void DataSetChanging() = 0;
+    virtual void DataSetChanged() = 0;
+    virtual void RecordMoved() = 0;
+
+protected:
+    ~TDataSetObserver() = default;
+};
+
 // The common cursor of queries and tables: a result that is read forward or
 // backward from its first record, with fields by name and number and a record
 // filter. All rows that pass the filter are known once the dataset is open, so
@@ -49,6 +63,13 @@ public:
     bool Bof() const;
     // The number of records that pass the filter.
     int RecordCount() const;
+    // The value of field `field` (0-based) in the record at `index` (0-based,
+    // among those that pass the filter), read without moving the current
+    // record; a pending edit is not seen. Blank for an index or field out of range.
+    TValue ValueAt(int index, int field) const;
+    // Makes the record at `index` (0-based, among those that pass) current.
+    // Raises EDBEngineError(NotFound) for an index out of range.
+    void MoveTo(int index);
     bool IsEmpty() const { return RecordCount() == 0; }
     // 1-based number of the current record among those that pass; 0 when empty.
     int RecNo() const;
@@ -72,6 +93,16 @@ public:
     // Moves to the first record (among those that pass) whose field equals
     // `value` and returns true; returns false and stays put when none does.
     bool Locate(const QString& fieldName, const TValue& value, TLocateOptions options = {});
+
+    // Observers are told of changes until removed; an observer must remove
+    // itself before it is destroyed.
+    void AddObserver(TDataSetObserver* observer);
+    void RemoveObserver(TDataSetObserver* observer);
+    // While disabled (the calls nest), observers are told nothing; the last
+    // EnableControls tells them that everything may have changed.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return FDisableCount > 0; }
 
     // Editing of single records; queries are read-only and raise EDBEngineError.
     // Edit puts the current record into edit state; Post writes the fields that
@@ -103,9 +134,23 @@ protected:
 
 private:
     friend class TField;
+    class TChangeScope {
+    public:
+        explicit TChangeScope(TDataSet& dataSet);
+        ~TChangeScope();
+        TChangeScope(const TChangeScope&) = delete;
+        TChangeScope& operator=(const TChangeScope&) = delete;
+
+    private:
+        TDataSet& FDataSet;
+    };
+
     TValue CurrentValue(int field) const;
     void SetCurrentValue(int field, const TValue& value);
     void ApplyFilter();
+    void NotifyChanging();
+    void NotifyChanged();
+    void NotifyMoved();
 
     TDataSetState FState = TDataSetState::Inactive;
     std::deque<TField> FFields; // deque: field references stay valid
@@ -116,4 +161,6 @@ private:
     QString FFilter;
     bool FFiltered = false;
     std::map<int, TValue> FPending;
+    std::vector<TDataSetObserver*> FObservers;
+    int FDisableCount = 0;
 };

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <any>
 #include <functional>
+#include <optional>
 
 // The kind of a message box: its icon and its buttons.
 enum class TMsgType { Information, Warning, Error, Confirmation };
@@ -29,12 +31,22 @@ public:
     // The application's standard error box for an error that reached no guard.
     virtual void StandardError(const QString& text) = 0;
     // Shows a modal dialog, identified by `name` (its class name); `run`
-    // executes the real dialog and returns its modal result. A test double
-    // answers with a scripted result instead of calling `run`.
-    virtual int ShowModal(const QString& name, const std::function<int()>& run) = 0;
+    // executes the real dialog and returns what it decided. A test double
+    // answers with a scripted decision instead of calling `run`. See ShowDialog.
+    virtual std::any ShowModal(const QString& name, const std::function<std::any()>& run) = 0;
     // The folder browser. Returns the chosen folder, or an empty text when cancelled.
     virtual QString BrowseFolder(const QString& caption, const QString& startFolder) = 0;
     // Prints on the default printer without a dialog. Raises std::runtime_error
     // when there is no default printer or the print fails.
     virtual void Print(const TPrintJob& job) = 0;
 };
+
+// Shows the modal dialog `name` through `prompt` and returns what it decided:
+// `run` executes the real dialog, returning its decision or nothing when it
+// was cancelled. A prompt that shows no dialogs answers nothing.
+template <class T>
+std::optional<T> ShowDialog(TPrompt& prompt, const QString& name,
+                            const std::function<std::optional<T>()>& run) {
+    const std::any decision = prompt.ShowModal(name, [&run] { return std::any(run()); });
+    return decision.has_value() ? std::any_cast<std::optional<T>>(decision) : std::nullopt;
+}

@@ -97,7 +97,9 @@ TEST_F(QtPromptTest, StandardErrorShowsACriticalBox) {
 }
 
 TEST_F(QtPromptTest, ShowModalRunsTheDialogAndReturnsItsResult) {
-    EXPECT_EQ(TQtPrompt().ShowModal(QStringLiteral("TfrmAbout"), [] { return 7; }), 7);
+    TQtPrompt prompt;
+    const std::function<std::optional<int>()> run = [] { return std::optional<int>(7); };
+    EXPECT_EQ(ShowDialog(prompt, QStringLiteral("TfrmAbout"), run), 7);
 }
 
 TEST_F(QtPromptTest, BrowseFolderReturnsTheChoiceOrNothingWhenCancelled) {

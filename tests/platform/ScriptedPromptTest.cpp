@@ -12,7 +12,7 @@ TEST(ScriptedPrompt, AnswersInOrderAndRecordsWhatWasShown) {
     prompt
         .ExpectMessage(QStringLiteral("Write back?"), TMsgType::Confirmation, TMsgButtons::YesNo,
                        TMsgAnswer::No)
-        .ExpectModal(QStringLiteral("TLoginFrm"), 1)
+        .ExpectDialog<QString>(QStringLiteral("TLoginFrm"), QStringLiteral("jsmith"))
         .ExpectBrowseFolder(QStringLiteral("Inbox"), QStringLiteral("/in"))
         .ExpectPrint(QStringLiteral("Export log"), QStringLiteral("No default printer"))
         .ExpectStandardError(QStringLiteral("boom"));
@@ -20,7 +20,11 @@ TEST(ScriptedPrompt, AnswersInOrderAndRecordsWhatWasShown) {
         prompt.Message(QStringLiteral("Write back?"), TMsgType::Confirmation, TMsgButtons::YesNo),
         TMsgAnswer::No);
     bool ran = false;
-    EXPECT_EQ(prompt.ShowModal(QStringLiteral("TLoginFrm"), [&] { return ran = true, 2; }), 1);
+    const std::function<std::optional<QString>()> run = [&] {
+        ran = true;
+        return std::optional<QString>();
+    };
+    EXPECT_EQ(ShowDialog(prompt, QStringLiteral("TLoginFrm"), run), QStringLiteral("jsmith"));
     EXPECT_FALSE(ran);
     EXPECT_EQ(prompt.BrowseFolder(QStringLiteral("Inbox"), QStringLiteral("/")), "/in");
     EXPECT_THROW(prompt.Print({QStringLiteral("Export log"), QStringLiteral("text"), false}),

@@ -48,28 +48,34 @@ TScriptedPrompt::~TScriptedPrompt() {
 
 TScriptedPrompt& TScriptedPrompt::ExpectMessage(const QString& text, TMsgType type,
                                                 TMsgButtons buttons, TMsgAnswer answer) {
-    FExpected.push_back({DescribeMessage(text, type, buttons), answer, 0, QString()});
+    FExpected.push_back({DescribeMessage(text, type, buttons), answer, {}, false, QString()});
     return *this;
 }
 
 TScriptedPrompt& TScriptedPrompt::ExpectStandardError(const QString& text) {
-    FExpected.push_back({QStringLiteral("StandardError: ") + text, TMsgAnswer::Ok, 0, QString()});
+    FExpected.push_back({QStringLiteral("StandardError: ") + text, TMsgAnswer::Ok, {}, false, QString()});
     return *this;
 }
 
-TScriptedPrompt& TScriptedPrompt::ExpectModal(const QString& name, int result) {
-    FExpected.push_back({QStringLiteral("ShowModal: ") + name, TMsgAnswer::Ok, result, QString()});
+TScriptedPrompt& TScriptedPrompt::ExpectModal(const QString& name, std::any decision) {
+    FExpected.push_back(
+        {QStringLiteral("ShowModal: ") + name, TMsgAnswer::Ok, std::move(decision), false, {}});
+    return *this;
+}
+
+TScriptedPrompt& TScriptedPrompt::ExpectDialogRun(const QString& name) {
+    FExpected.push_back({QStringLiteral("ShowModal: ") + name, TMsgAnswer::Ok, {}, true, {}});
     return *this;
 }
 
 TScriptedPrompt& TScriptedPrompt::ExpectBrowseFolder(const QString& caption,
                                                      const QString& folder) {
-    FExpected.push_back({QStringLiteral("BrowseFolder: ") + caption, TMsgAnswer::Ok, 0, folder});
+    FExpected.push_back({QStringLiteral("BrowseFolder: ") + caption, TMsgAnswer::Ok, {}, false, folder});
     return *this;
 }
 
 TScriptedPrompt& TScriptedPrompt::ExpectPrint(const QString& documentName, const QString& error) {
-    FExpected.push_back({QStringLiteral("Print: ") + documentName, TMsgAnswer::Ok, 0, error});
+    FExpected.push_back({QStringLiteral("Print: ") + documentName, TMsgAnswer::Ok, {}, false, error});
     return *this;
 }
 
@@ -95,8 +101,9 @@ void TScriptedPrompt::StandardError(const QString& text) {
     Take(QStringLiteral("StandardError: ") + text);
 }
 
-int TScriptedPrompt::ShowModal(const QString& name, const std::function<int()>&) {
-    return Take(QStringLiteral("ShowModal: ") + name).Result;
+std::any TScriptedPrompt::ShowModal(const QString& name, const std::function<std::any()>& run) {
+    const TExpected expected = Take(QStringLiteral("ShowModal: ") + name);
+    return expected.Run ? run() : expected.Decision;
 }
 
 QString TScriptedPrompt::BrowseFolder(const QString& caption, const QString&) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <any>
 #include <deque>
 #include <vector>
 
@@ -28,8 +29,15 @@ public:
     TScriptedPrompt& ExpectMessage(const QString& text, TMsgType type, TMsgButtons buttons,
                                    TMsgAnswer answer = TMsgAnswer::Ok);
     TScriptedPrompt& ExpectStandardError(const QString& text);
-    // The dialog `name` returns `result` without running.
-    TScriptedPrompt& ExpectModal(const QString& name, int result);
+    // The dialog `name` decides `decision` without running (an empty
+    // std::optional: cancelled). ShowDialog<T> needs a std::optional<T>.
+    TScriptedPrompt& ExpectModal(const QString& name, std::any decision);
+    template <class T>
+    TScriptedPrompt& ExpectDialog(const QString& name, std::optional<T> decision) {
+        return ExpectModal(name, std::any(std::move(decision)));
+    }
+    // The real dialog `name` runs (a widget test drives it) and decides.
+    TScriptedPrompt& ExpectDialogRun(const QString& name);
     // The folder browser with `caption` returns `folder` (empty: cancelled).
     TScriptedPrompt& ExpectBrowseFolder(const QString& caption, const QString& folder);
     // Printing `documentName` succeeds, or raises std::runtime_error(`error`)
@@ -43,7 +51,7 @@ public:
 
     TMsgAnswer Message(const QString& text, TMsgType type, TMsgButtons buttons) override;
     void StandardError(const QString& text) override;
-    int ShowModal(const QString& name, const std::function<int()>& run) override;
+    std::any ShowModal(const QString& name, const std::function<std::any()>& run) override;
     QString BrowseFolder(const QString& caption, const QString& startFolder) override;
     void Print(const TPrintJob& job) override;
 
@@ -51,8 +59,9 @@ private:
     struct TExpected {
         QString Description; // "<Kind>: <text>", as recorded in Shown()
         TMsgAnswer Answer = TMsgAnswer::Ok;
-        int Result = 0;
-        QString Text; // folder or print error
+        std::any Decision;
+        bool Run = false; // run the real dialog
+        QString Text;     // folder or print error
     };
 
     // Records `description` and pops the matching expectation, or fails.

@@ -19,8 +19,9 @@ void TConsolePrompt::StandardError(const QString& text) {
     WriteLine(text);
 }
 
-int TConsolePrompt::ShowModal(const QString& /*name*/, const std::function<int()>& /*run*/) {
-    return 0;
+std::any TConsolePrompt::ShowModal(const QString& /*name*/,
+                                   const std::function<std::any()>& /*run*/) {
+    return std::any();
 }
 
 QString TConsolePrompt::BrowseFolder(const QString& /*caption*/, const QString& /*startFolder*/) {

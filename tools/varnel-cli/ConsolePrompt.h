@@ -18,7 +18,7 @@ public:
     TMsgAnswer Message(const QString& text, TMsgType type, TMsgButtons buttons) override;
     void StandardError(const QString& text) override;
     // There are no dialogs on the command line: the dialog is taken as cancelled.
-    int ShowModal(const QString& name, const std::function<int()>& run) override;
+    std::any ShowModal(const QString& name, const std::function<std::any()>& run) override;
     QString BrowseFolder(const QString& caption, const QString& startFolder) override;
     // Raises std::runtime_error: the command line does not print.
     void Print(const TPrintJob& job) override;
