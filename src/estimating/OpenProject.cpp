@@ -1,10 +1,13 @@
 #include "estimating/OpenProject.h"
 
 #include "estimating/ErrorText.h"
+#include "estimating/OstraneSystem.h"
 #include "platform/DebugLog.h"
 #include "platform/Prompt.h"
+#include "platform/Registry.h"
 #include "settings/OstraneRec.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 const QString TOpenProject::ProjectsSQL =
@@ -76,4 +79,92 @@ void TOpenProject::ReportError(const QString& head, const QString& title,
                          QStringLiteral("\r\n") + ErrorText(error);
     FPrompt.Message(text, TMsgType::Information, TMsgButtons::Ok);
     DebugLog(text);
+}
+
+TProjectSpaceList TOpenProject::RecentProjectSpaces() const {
+    TProjectSpaceList list;
+    QString current = OstraneRec.DataPath;
+    if (current.endsWith(QLatin1Char(':')))
+        current += QDir::separator();
+    try {
+        const QString userKey = OstraneUsersKey + OstraneRec.UserName;
+        TRegistry reg(TRegAccess::Full);
+        reg.RootKey = TRegRoots::LOCAL_MACHINE;
+        if (!reg.OpenKey(userKey, true)) {
+            // A store that cannot be written still lists its project spaces.
+            reg.Access = TRegAccess::Read;
+        }
+        if (reg.OpenKey(userKey + QStringLiteral("\\MRUList"), false)) {
+            for (int i = 1; i <= 4; ++i) {
+                const QString name = QStringLiteral("PATH") + QString::number(i);
+                const QString path = reg.ValueExists(name) ? reg.ReadString(name) : QString();
+                if (!path.isEmpty())
+                    list.Items << path;
+            }
+        }
+    } catch (const std::exception&) {
+        // The box then lacks the recent entries.
+    }
+    if (!list.Items.contains(current))
+        list.Items << current;
+    list.Selected = static_cast<int>(list.Items.lastIndexOf(current));
+    return list;
+}
+
+TProjectListState TOpenProject::ActivateProjectList() {
+    ClearOpenRec();
+    try {
+        OpenProjectList();
+        const TProjectListState state{!FqryProjects.IsEmpty(), true};
+        FqryProjects.Locate(QStringLiteral("LongName"), TValue(LastProject),
+                            {.CaseInsensitive = true});
+        return state;
+    } catch (const std::exception& error) {
+        const QString text = QStringLiteral("Error - OpenActivate \r\n") +
+                             FqryProjects.DatabaseName() + QStringLiteral("\r\n") +
+                             ErrorText(error);
+        FPrompt.Message(text, TMsgType::Information, TMsgButtons::Ok);
+        DebugLog(text);
+        return {};
+    }
+}
+
+TDirPathChange TOpenProject::ChangeDirPath(const QString& text) {
+    QString path = text;
+    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
+        path.chop(1);
+    if (!QFileInfo(path + QStringLiteral("/System")).isDir() ||
+        !QFileInfo(path + QStringLiteral("/Projects")).isDir()) {
+        const QString warning = path + QStringLiteral("/System;/Projects does not exist.");
+        FPrompt.Message(warning, TMsgType::Warning, TMsgButtons::Ok);
+        DebugLog(warning);
+        return TDirPathChange::NotAProjectSpace;
+    }
+    OstraneRec.DataPath = path;
+    OstraneRec.ProjectOpen = false;
+    SetNetFileDir(FPrompt);
+    try {
+        OpenProjectList();
+        return TDirPathChange::Switched;
+    } catch (const std::exception& error) {
+        const QString message = QStringLiteral("Error 01 opening ") +
+                                FqryProjects.DatabaseName() + QStringLiteral("\r\n") +
+                                ErrorText(error);
+        FPrompt.Message(message, TMsgType::Information, TMsgButtons::Ok);
+        DebugLog(message);
+        return TDirPathChange::Failed;
+    }
+}
+
+QString TOpenProject::SearchTitle(const QString& text) {
+    if (text.isEmpty() || !FqryProjects.Active() ||
+        !FqryProjects.Locate(QStringLiteral("LongName"), TValue(text),
+                             {.CaseInsensitive = true, .PartialKey = true}))
+        return QString();
+    return FqryProjects.FieldByName(QStringLiteral("LongName")).AsString();
+}
+
+void TOpenProject::Confirm() {
+    GetProjectData();
+    FqryProjects.Close();
 }
