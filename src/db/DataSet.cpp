@@ -340,8 +340,7 @@ void TDataSet::AddObserver(TDataSetObserver* observer) {
 }
 
 void TDataSet::RemoveObserver(TDataSetObserver* observer) {
-    FObservers.erase(std::remove(FObservers.begin(), FObservers.end(), observer),
-                     FObservers.end());
+    FObservers.erase(std::remove(FObservers.begin(), FObservers.end(), observer), FObservers.end());
 }
 
 void TDataSet::DisableControls() {

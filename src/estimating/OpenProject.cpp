@@ -147,9 +147,8 @@ TDirPathChange TOpenProject::ChangeDirPath(const QString& text) {
         OpenProjectList();
         return TDirPathChange::Switched;
     } catch (const std::exception& error) {
-        const QString message = QStringLiteral("Error 01 opening ") +
-                                FqryProjects.DatabaseName() + QStringLiteral("\r\n") +
-                                ErrorText(error);
+        const QString message = QStringLiteral("Error 01 opening ") + FqryProjects.DatabaseName() +
+                                QStringLiteral("\r\n") + ErrorText(error);
         FPrompt.Message(message, TMsgType::Information, TMsgButtons::Ok);
         DebugLog(message);
         return TDirPathChange::Failed;

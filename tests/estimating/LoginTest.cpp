@@ -5,15 +5,14 @@
 namespace {
 
 // Dialogs that must not run: a scripted prompt answers for them.
-const TStartDialogs NoDialogs{
-    [](const QString&) -> std::optional<QString> {
-        ADD_FAILURE() << "login dialog ran";
-        return std::nullopt;
-    },
-    []() -> std::optional<TOpenRec> {
-        ADD_FAILURE() << "project dialog ran";
-        return std::nullopt;
-    }};
+const TStartDialogs NoDialogs{[](const QString&) -> std::optional<QString> {
+                                  ADD_FAILURE() << "login dialog ran";
+                                  return std::nullopt;
+                              },
+                              []() -> std::optional<TOpenRec> {
+                                  ADD_FAILURE() << "project dialog ran";
+                                  return std::nullopt;
+                              }};
 
 // The sample registry: last user "estimator", recent projects.
 class LoginTest : public EstimatingTest {

@@ -1,7 +1,7 @@
 #include "EstimatingFixture.h"
 
-#include "estimating/OpenProject.h"
 #include "db/format/ParadoxTable.h"
+#include "estimating/OpenProject.h"
 #include "varnel-sample/SampleProject.h"
 
 #include <QDir>
@@ -71,7 +71,9 @@ void WriteProjectSpaces(const QString& store, const QStringList& paths) {
                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Calvero Software Corp.\\Ostrane\\2.0\\USERS\\"
                    "estimator\\MRULIST]\r\n";
     for (int i = 0; i < paths.size(); ++i)
-        text += QString("\"PATH%1\"=\"%2\"\r\n").arg(i + 1).arg(QString(paths[i]).replace("\\", "\\\\"));
+        text += QString("\"PATH%1\"=\"%2\"\r\n")
+                    .arg(i + 1)
+                    .arg(QString(paths[i]).replace("\\", "\\\\"));
     WriteTestFile(store, text.toUtf8());
 }
 

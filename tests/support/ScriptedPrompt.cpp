@@ -53,7 +53,8 @@ TScriptedPrompt& TScriptedPrompt::ExpectMessage(const QString& text, TMsgType ty
 }
 
 TScriptedPrompt& TScriptedPrompt::ExpectStandardError(const QString& text) {
-    FExpected.push_back({QStringLiteral("StandardError: ") + text, TMsgAnswer::Ok, {}, false, QString()});
+    FExpected.push_back(
+        {QStringLiteral("StandardError: ") + text, TMsgAnswer::Ok, {}, false, QString()});
     return *this;
 }
 
@@ -70,12 +71,14 @@ TScriptedPrompt& TScriptedPrompt::ExpectDialogRun(const QString& name) {
 
 TScriptedPrompt& TScriptedPrompt::ExpectBrowseFolder(const QString& caption,
                                                      const QString& folder) {
-    FExpected.push_back({QStringLiteral("BrowseFolder: ") + caption, TMsgAnswer::Ok, {}, false, folder});
+    FExpected.push_back(
+        {QStringLiteral("BrowseFolder: ") + caption, TMsgAnswer::Ok, {}, false, folder});
     return *this;
 }
 
 TScriptedPrompt& TScriptedPrompt::ExpectPrint(const QString& documentName, const QString& error) {
-    FExpected.push_back({QStringLiteral("Print: ") + documentName, TMsgAnswer::Ok, {}, false, error});
+    FExpected.push_back(
+        {QStringLiteral("Print: ") + documentName, TMsgAnswer::Ok, {}, false, error});
     return *this;
 }
 
