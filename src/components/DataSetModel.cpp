@@ -143,7 +143,8 @@ int TDataSetModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
     const TField* field = ColumnField(index.column());
     if (!field)

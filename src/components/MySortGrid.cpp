@@ -172,7 +172,7 @@ void TMySortGrid::SetColLines(bool on) {
 }
 
 void TMySortGrid::ApplyColumnWidths() {
-    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int digit = fontMetrics().averageCharWidth();
     const auto& columns = FModel.Columns();
     for (std::size_t i = 0; i < columns.size(); ++i)
         FHeader->resizeSection(static_cast<int>(i), columns[i].Width * digit + 4);

@@ -1,0 +1,86 @@
+// varnel-screens OUTDIR
+//
+// Shows each dialog of the windowed program over the project space that
+// VARNEL_HOME and VARNEL_REGISTRY point at, as a user meets it, and saves what
+// the display shows of it as PNG files in OUTDIR. Run it on a real X display
+// (scripts/screenshots.sh starts one).
+
+#include "app/LoginFrm.h"
+#include "app/OpenProjectFrm.h"
+#include "app/QtPrompt.h"
+#include "components/MySortGrid.h"
+#include "estimating/OstraneSystem.h"
+#include "platform/ProgramPaths.h"
+#include "settings/AppRec.h"
+#include "settings/OstraneRec.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// Waits until `dialog` is on the display and painted, then saves it.
+void Shoot(QWidget& dialog, const QString& file) {
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        throw std::runtime_error("the dialog never showed: " + file.toStdString());
+    QTest::qWait(300);
+    const QPixmap shot = dialog.screen()->grabWindow(
+        0, dialog.frameGeometry().x(), dialog.frameGeometry().y(), dialog.frameGeometry().width(),
+        dialog.frameGeometry().height());
+    if (!shot.save(file))
+        throw std::runtime_error("cannot write " + file.toStdString());
+    std::printf("%s\n", qPrintable(file));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Varnel"));
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: varnel-screens OUTDIR\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    try {
+        QDir().mkpath(out);
+        InitAppRec();
+        TQtPrompt prompt;
+        SetNetFileDir(prompt);
+        FillMRU();
+
+        TLoginFrm login;
+        login.LoginUserName = OstraneRec.UserName;
+        login.show();
+        Shoot(login, out + QStringLiteral("/login.png"));
+        login.hide();
+
+        TOpenProject logic(prompt);
+        logic.LastProject = OstraneRec.MRU[1];
+        TOpenProjectFrm open(logic, prompt);
+        open.show();
+        Shoot(open, out + QStringLiteral("/open-project.png"));
+
+        // Sorted by folder, descending, then a title found by typing.
+        auto* grid = open.findChild<TMySortGrid*>(QStringLiteral("dbGridProjects"));
+        grid->TitleButtonClick(QStringLiteral("ShortName"));
+        grid->TitleButtonClick(QStringLiteral("ShortName"));
+        auto* search = open.findChild<QComboBox*>(QStringLiteral("wwDBLookupCombo"));
+        search->lineEdit()->setFocus();
+        QTest::keyClicks(search->lineEdit(), QStringLiteral("ri"));
+        Shoot(open, out + QStringLiteral("/open-project-sorted.png"));
+        open.reject();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "varnel-screens: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
