@@ -37,13 +37,21 @@ function(varnel_layer target folder)
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
-# varnel_add_test(NAME SOURCES... LIBS ...): one gtest binary per layer,
-# discovered by CTest. The shared fixtures folder is passed in the environment.
+# varnel_add_test(NAME [WIDGETS] SOURCES... LIBS ...): one gtest binary per
+# layer, discovered by CTest. The shared fixtures folder is passed in the
+# environment. WIDGETS: the binary's main makes the QApplication that lives
+# for the whole run (tests/support/WidgetTestMain.cpp).
 function(varnel_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_WIDGETS)
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestMain.cpp)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets GTest::gtest GTest::gmock)
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  endif()
   varnel_target_settings(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE
     VARNEL_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"
     VARNEL_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"

@@ -21,14 +21,6 @@ namespace {
 // `rows` records.
 class ComponentsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "varnel_components_tests";
-        static char* argv[] = {name, nullptr};
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QApplication app(argc, argv);
-    }
     void WriteItems(int rows) {
         TParadoxWriter writer(Dir.filePath("items.db").toStdString(),
                               NumberFields({SampleField("Num", TFieldType::Long, 4),

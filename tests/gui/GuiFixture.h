@@ -9,19 +9,10 @@
 
 #include <functional>
 
-// Widget tests: one QApplication for the binary (offscreen, C locale set by
-// the test environment), over the sample project space of EstimatingTest with
-// its registry.
+// Widget tests over the sample project space of EstimatingTest with its
+// registry (the binary's main makes the QApplication).
 class GuiTest : public EstimatingTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "varnel_gui_tests";
-        static char* argv[] = {name, nullptr};
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QApplication app(argc, argv);
-    }
     void SetUp() override {
         EstimatingTest::SetUp();
         Registry = std::make_unique<TScopedEnv>("VARNEL_REGISTRY", Space + "/Registry.reg");
