@@ -15,7 +15,7 @@ TOpenProject::TOpenProject(TPrompt& prompt) : FPrompt(prompt) {
 }
 
 QString TOpenProject::SystemFolder() {
-    return OstraneRec.DataPath + QStringLiteral("/System");
+    return SystemFolderIn(OstraneRec.DataPath);
 }
 
 void TOpenProject::OpenProjectList() {
@@ -33,7 +33,7 @@ void TOpenProject::GetProjectData() {
     if (!FqryProjects.Active() || FqryProjects.IsEmpty())
         return;
     const QString shortName = FqryProjects.FieldByName(QStringLiteral("ShortName")).AsString();
-    const QString folder = OstraneRec.DataPath + QStringLiteral("/Projects/") + shortName;
+    const QString folder = ProjectFolderIn(OstraneRec.DataPath, shortName);
     if (!QFileInfo(folder).isDir())
         return;
     OpenRec.Selected = true;

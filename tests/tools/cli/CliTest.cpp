@@ -162,6 +162,23 @@ TEST_F(CliTest, WorkedExampleByteForByte) {
     }
 }
 
+// The project list says WORKEX; the space was copied from a system whose
+// folder names ignore case.
+TEST_F(CliTest, ExportsFromASpaceWhoseFoldersAreSpelledOtherwise) {
+    ASSERT_TRUE(QDir(Space).rename("System", "SYSTEM"));
+    ASSERT_TRUE(QDir(Space).rename("Projects", "projects"));
+    ASSERT_TRUE(QDir(Space + "/projects").rename("WORKEX", "Workex"));
+    const TCliResult projects = Run({"projects"});
+    EXPECT_EQ(projects.Exit, 0) << projects.Err.toStdString();
+    EXPECT_TRUE(projects.Out.startsWith("Worked Example\tWORKEX\t")) << projects.Out.toStdString();
+
+    const TCliResult r = Run({"export", "Worked Example", "--all", "--job", "1207", "--tasks",
+                              "task", "--subjobs", "--header"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(ReadTestFile(Inbox + "/Job.csv"), Crlf(JobLines));
+    EXPECT_EQ(ReadTestFile(Inbox + "/Tasks.csv"), Crlf(PhaseTaskLines));
+}
+
 TEST_F(CliTest, DryRunBuildsTheLogAndWritesNothing) {
     WriteIni("[OPTIONS]\nINCMILELOG=1\nMILEINDEX=2\n");
     const auto homeBefore = Snapshot(Home);
