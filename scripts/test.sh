@@ -9,7 +9,11 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 
 echo "== format check"
-git ls-files -- '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
+# The source folders are listed with find rather than git, so that the check
+# needs nothing beyond what install-deps.sh installs and also runs on an
+# exported tree without .git; build output and the sample space lie outside them.
+find src tools tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 -r clang-format --dry-run --Werror
 
 echo "== GCC build and tests"
 cmake --preset default

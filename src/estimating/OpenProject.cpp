@@ -3,6 +3,7 @@
 #include "estimating/ErrorText.h"
 #include "estimating/OstraneSystem.h"
 #include "platform/DebugLog.h"
+#include "platform/FileUtils.h"
 #include "platform/Prompt.h"
 #include "platform/Registry.h"
 #include "settings/OstraneRec.h"
@@ -18,7 +19,7 @@ TOpenProject::TOpenProject(TPrompt& prompt) : FPrompt(prompt) {
 }
 
 QString TOpenProject::SystemFolder() {
-    return OstraneRec.DataPath + QStringLiteral("/System");
+    return SystemFolderIn(OstraneRec.DataPath);
 }
 
 void TOpenProject::OpenProjectList() {
@@ -36,7 +37,7 @@ void TOpenProject::GetProjectData() {
     if (!FqryProjects.Active() || FqryProjects.IsEmpty())
         return;
     const QString shortName = FqryProjects.FieldByName(QStringLiteral("ShortName")).AsString();
-    const QString folder = OstraneRec.DataPath + QStringLiteral("/Projects/") + shortName;
+    const QString folder = ProjectFolderIn(OstraneRec.DataPath, shortName);
     if (!QFileInfo(folder).isDir())
         return;
     OpenRec.Selected = true;
@@ -133,8 +134,8 @@ TDirPathChange TOpenProject::ChangeDirPath(const QString& text) {
     QString path = text;
     if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
         path.chop(1);
-    if (!QFileInfo(path + QStringLiteral("/System")).isDir() ||
-        !QFileInfo(path + QStringLiteral("/Projects")).isDir()) {
+    if (!QFileInfo(SystemFolderIn(path)).isDir() ||
+        !QFileInfo(SubFolder(path, QStringLiteral("Projects"))).isDir()) {
         const QString warning = path + QStringLiteral("/System;/Projects does not exist.");
         FPrompt.Message(warning, TMsgType::Warning, TMsgButtons::Ok);
         DebugLog(warning);

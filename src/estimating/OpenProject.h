@@ -9,7 +9,7 @@ class TPrompt;
 // The result of a project choice.
 struct TOpenRec {
     bool Selected = false; // a project was chosen and its folder exists
-    QString ProjectPath;   // DataPath/Projects/ShortName
+    QString ProjectPath;   // ProjectFolderIn(DataPath, ShortName)
     QString ShortName;
     QString LongName;
 };

@@ -22,7 +22,7 @@ void ReportFailure(TPrompt& prompt, const QString& boxHead, const QString& logHe
 
 void FillmyUser(TPrompt& prompt) {
     TTable table;
-    const QString folder = OstraneRec.DataPath + QStringLiteral("/System");
+    const QString folder = SystemFolderIn(OstraneRec.DataPath);
     table.SetDatabaseName(folder);
     table.SetTableName(QStringLiteral("Users.db"));
     DebugLog(QStringLiteral("FillmyUser DataBaseName = ") + folder);

@@ -50,6 +50,24 @@ void DeleteFiles(const QString& mask) {
         QFile::remove(file.filePath());
 }
 
+QString SubFolder(const QString& parent, const QString& name) {
+    // Joined as text, so that a parent such as "folder/.." keeps its form.
+    const QString spelled = parent + u'/' + name;
+    if (QFileInfo(spelled).isDir())
+        return spelled;
+    QString found;
+    const QStringList entries =
+        QDir(parent).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!found.isEmpty())
+            return spelled;
+        found = entry;
+    }
+    return found.isEmpty() ? spelled : parent + u'/' + found;
+}
+
 QString YesNo(bool value) {
     return value ? QStringLiteral("Yes") : QStringLiteral("No");
 }

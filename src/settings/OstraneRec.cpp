@@ -1,6 +1,7 @@
 #include "settings/OstraneRec.h"
 
 #include "platform/DebugLog.h"
+#include "platform/FileUtils.h"
 
 #include <QFileInfo>
 
@@ -21,7 +22,7 @@ TIniOut OstraneReg = [] {
 namespace {
 
 bool HasSystemFolder(const QString& folder) {
-    return !folder.isEmpty() && QFileInfo(folder + QStringLiteral("/System")).isDir();
+    return !folder.isEmpty() && QFileInfo(SystemFolderIn(folder)).isDir();
 }
 
 QString WithoutTrailingSeparator(QString path) {
@@ -31,6 +32,14 @@ QString WithoutTrailingSeparator(QString path) {
 }
 
 } // namespace
+
+QString SystemFolderIn(const QString& dataPath) {
+    return SubFolder(dataPath, QStringLiteral("System"));
+}
+
+QString ProjectFolderIn(const QString& dataPath, const QString& shortName) {
+    return SubFolder(SubFolder(dataPath, QStringLiteral("Projects")), shortName);
+}
 
 void InitOstraneRec(TOstraneRec& rec) {
     rec.DataPath.clear();

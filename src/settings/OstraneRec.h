@@ -47,6 +47,13 @@ extern const QString OstraneLabelsKey; // SOFTWARE\...\Labels
 extern TOstraneRec OstraneRec;
 extern TIniOut OstraneReg;
 
+// The folders of the project space `dataPath`: "System" with the project list
+// and the users, and in "Projects" the folder of the project `shortName`.
+// Each folder name is found without regard to case (see SubFolder), as a
+// project space copied from another system may spell it differently.
+QString SystemFolderIn(const QString& dataPath);
+QString ProjectFolderIn(const QString& dataPath, const QString& shortName);
+
 // Resets `rec`: no user details, no recent projects, no open project;
 // SystemName "OstraneSystem". ProjectShortName and Labels are kept.
 void InitOstraneRec(TOstraneRec& rec);

@@ -2,6 +2,7 @@
 
 #include "db/format/ParadoxTable.h"
 #include "estimating/OpenProject.h"
+#include "estimating/OstraneSystem.h"
 #include "varnel-sample/SampleProject.h"
 
 #include <QDir>
@@ -24,6 +25,23 @@ TEST_F(EstimatingTest, GetProjectFindsTheTitleWithoutRegardToCase) {
         EXPECT_TRUE(open.OpenRec.LongName.isEmpty());
         EXPECT_FALSE(open.IsProjectHere(title));
     }
+}
+
+// A project space copied from a system whose folder names ignore case.
+TEST_F(EstimatingTest, FoldersOfTheProjectSpaceAreFoundWithoutRegardToCase) {
+    ASSERT_TRUE(QDir(Space).rename("System", "system"));
+    ASSERT_TRUE(QDir(Space).rename("Projects", "PROJECTS"));
+    ASSERT_TRUE(QDir(Space + "/PROJECTS").rename("WORKEX", "Workex"));
+
+    TOpenProject open(Prompt);
+    EXPECT_EQ(TOpenProject::SystemFolder(), Space + "/system");
+    open.GetProject("Worked Example");
+    EXPECT_TRUE(open.OpenRec.Selected);
+    EXPECT_EQ(open.OpenRec.ShortName, "WORKEX");
+    EXPECT_EQ(open.OpenRec.ProjectPath, Space + "/PROJECTS/Workex");
+
+    FillmyUser(Prompt);
+    EXPECT_EQ(OstraneRec.FullName, "Dana Whitfield");
 }
 
 TEST_F(EstimatingTest, ATitleWhoseFolderIsMissingIsListedButNotChosen) {

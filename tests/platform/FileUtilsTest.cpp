@@ -3,6 +3,7 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -76,6 +77,41 @@ TEST(DeleteFiles, DeletesPlainFilesOnly) {
         FolderEntries(dir.path()),
         (QStringList{QStringLiteral(".hidden"), QStringLiteral("keep"), QStringLiteral("link")}));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("keep/inner.txt"))));
+}
+
+TEST(SubFolder, FindsTheFolderWithoutRegardToCaseButPrefersTheExactName) {
+    const struct {
+        const char* Label;
+        QStringList Folders; // below the parent
+        QStringList Files;
+        QString Expected; // below the parent
+    } cases[] = {
+        {"exact name", {"Projects"}, {}, "Projects"},
+        {"other case", {"projects"}, {}, "projects"},
+        {"exact name among others", {"PROJECTS", "Projects", "projects"}, {}, "Projects"},
+        {"several, none exact: as spelled", {"PROJECTS", "projects"}, {}, "Projects"},
+        {"none: as spelled", {"Project"}, {}, "Projects"},
+        {"a file is no folder", {}, {"projects"}, "Projects"},
+        {"a file of the exact name", {"PROJECTS"}, {"Projects"}, "PROJECTS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        QTemporaryDir dir;
+        for (const QString& folder : c.Folders)
+            ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+        for (const QString& file : c.Files)
+            WriteTestFile(dir.filePath(file), "x");
+        EXPECT_EQ(SubFolder(dir.path(), QStringLiteral("Projects")),
+                  dir.path() + u'/' + c.Expected);
+    }
+}
+
+TEST(SubFolder, KeepsTheParentAsWritten) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("tools/varnel"))));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("tools/SYSTEM"))));
+    const QString parent = dir.filePath(QStringLiteral("tools/varnel/.."));
+    EXPECT_EQ(SubFolder(parent, QStringLiteral("System")), parent + QStringLiteral("/SYSTEM"));
 }
 
 TEST(YesNo, Texts) {

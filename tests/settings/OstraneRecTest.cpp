@@ -21,8 +21,10 @@ TEST_F(OstraneRecTest, DataPathSearchesThreePlaces) {
         QString dataPathValue; // empty: no DATAPATH value
         QStringList systemFolders;
         QString expected;
+        QString systemName = QStringLiteral("System");
     } cases[] = {
         {"registry path", space + u'/', {space, FExe}, space},
+        {"registry path whose folder is spelled otherwise", space, {space, FExe}, space, "SYSTEM"},
         {"registry path of another form", space + u'\\', {space}, space},
         {"executable's folder", space, {FExe, FDir.filePath(QStringLiteral("tools"))}, FExe},
         {"its parent, unshortened",
@@ -37,7 +39,7 @@ TEST_F(OstraneRecTest, DataPathSearchesThreePlaces) {
         QDir(FDir.filePath(QStringLiteral("tools"))).removeRecursively();
         QDir().mkpath(FExe);
         for (const QString& folder : c.systemFolders)
-            QDir().mkpath(folder + QStringLiteral("/System"));
+            QDir().mkpath(folder + u'/' + c.systemName);
         QString values = QStringLiteral("[OST\\SYSTEM]\n\"LASTUSER\"=\"ann\"\n");
         if (!c.dataPathValue.isEmpty())
             values += QStringLiteral("\"DATAPATH\"=\"%1\"\n")

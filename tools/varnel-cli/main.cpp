@@ -47,7 +47,8 @@ const char* const UsageText =
     "          milestone and reference of Varnel.INI into the exported line items;\n"
     "          --dry-run writes, moves and saves nothing.\n"
     "\n"
-    "Exit status: 0 exported, 1 export failed, 2 usage error or unknown project or phase.\n";
+    "Exit status: 0 done, 1 failed (the export, or reading or saving the registry\n"
+    "or the settings), 2 usage error or unknown project or phase.\n";
 
 void Out(const QString& line) {
     const QByteArray bytes = line.toLocal8Bit() + '\n';
@@ -225,12 +226,7 @@ int Export(const QString& title, const TExportOptions& options, TConsolePrompt& 
     AppRec.AsPhases = loaded.AsPhases;
     AppRec.ShowHeader = loaded.ShowHeader;
     AppRec.CollapseTasks = loaded.CollapseTasks;
-    try {
-        SaveSettings();
-    } catch (const std::exception& error) {
-        prompt.StandardError(QString::fromUtf8(error.what()));
-        return ExitFailed;
-    }
+    SaveSettings();
     return exportOk ? ExitOk : ExitFailed;
 }
 
@@ -243,10 +239,8 @@ std::optional<int> TaskLevel(const QString& text) {
     return static_cast<int>(level);
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+// Parses `arguments` and runs the command; returns the exit status.
+int RunCommand(const QStringList& arguments, TConsolePrompt& prompt) {
     QCommandLineParser parser;
     const QCommandLineOption help(QStringLiteral("help"));
     const QCommandLineOption version(QStringLiteral("version"));
@@ -266,7 +260,7 @@ int main(int argc, char* argv[]) {
     parser.addOption(help);
     parser.addOption(version);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    if (!parser.parse(app.arguments()))
+    if (!parser.parse(arguments))
         return UsageError(parser.errorText());
     if (parser.isSet(help)) {
         std::fputs(UsageText, stdout);
@@ -287,7 +281,6 @@ int main(int argc, char* argv[]) {
                                       .arg(option.names().constFirst()));
     }
 
-    TConsolePrompt prompt;
     if (command == QLatin1String("projects")) {
         if (!expectArgs(1))
             return UsageError(QStringLiteral("projects takes no title"));
@@ -328,4 +321,22 @@ int main(int argc, char* argv[]) {
     options.DryRun = parser.isSet(dryRun);
     StartUp(prompt, options.DryRun);
     return Export(args[1], options, prompt);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    TConsolePrompt prompt;
+    // An error that no step of the command catches, such as a registry or a
+    // settings file that cannot be read or written, is shown as the standard
+    // error box shows it, and the command has failed.
+    try {
+        return RunCommand(app.arguments(), prompt);
+    } catch (const std::exception& error) {
+        const QString text = ErrorText(error);
+        DebugLog(text);
+        prompt.StandardError(text);
+        return ExitFailed;
+    }
 }

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <exception>
+
 namespace {
 
 void Write(std::FILE* out, const QString& text) {
@@ -38,8 +40,8 @@ int RunSql(const QString& folder, const QString& text, const QString& filter, st
         }
         Write(out, lines);
         return 0;
-    } catch (const EDBEngineError& error) {
-        Write(err, error.Message() + QLatin1Char('\n'));
+    } catch (const std::exception& error) {
+        Write(err, QString::fromUtf8(error.what()) + QLatin1Char('\n'));
         return 1;
     }
 }

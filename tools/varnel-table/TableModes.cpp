@@ -4,6 +4,8 @@
 
 #include "db/format/ParadoxTable.h"
 
+#include <exception>
+
 namespace {
 
 void Write(std::FILE* out, const QString& text) {
@@ -11,8 +13,10 @@ void Write(std::FILE* out, const QString& text) {
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
 }
 
-int Failed(std::FILE* err, const EDBEngineError& error) {
-    Write(err, error.Message() + QLatin1Char('\n'));
+// Every error ends the mode with its message: an engine error names the
+// file, and no other error may end the program by abort either.
+int Failed(std::FILE* err, const std::exception& error) {
+    Write(err, QString::fromUtf8(error.what()) + QLatin1Char('\n'));
     return 1;
 }
 
@@ -39,7 +43,7 @@ int DumpTable(const QString& file, std::FILE* out, std::FILE* err) {
             return true;
         });
         return 0;
-    } catch (const EDBEngineError& error) {
+    } catch (const std::exception& error) {
         std::fflush(out);
         return Failed(err, error);
     }
@@ -63,7 +67,7 @@ int PrintSchema(const QString& file, std::FILE* out, std::FILE* err) {
         }
         Write(out, text);
         return 0;
-    } catch (const EDBEngineError& error) {
+    } catch (const std::exception& error) {
         return Failed(err, error);
     }
 }

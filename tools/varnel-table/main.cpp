@@ -24,7 +24,8 @@ int Usage() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    // One branch per mode; each mode lives in its own source file.
+    // One branch per mode; each mode lives in its own source file and reports
+    // every error it meets with exit status 1, so that none ends the program.
     if (args.size() == 2 && args[0] == QStringLiteral("--schema"))
         return PrintSchema(args[1], stdout, stderr);
     if (!args.isEmpty() && args[0] == QStringLiteral("--sql") &&

@@ -1,9 +1,9 @@
 #include "db/Table.h"
+#include "support/RunProgram.h"
 #include "support/TestFiles.h"
 #include "varnel-sample/SampleSpace.h"
 
 #include <QDirIterator>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -11,12 +11,6 @@
 #include <map>
 
 namespace {
-
-struct TCliResult {
-    int Exit = -1;
-    QString Out;
-    QString Err;
-};
 
 // Every file below `folder` with its bytes, DEBUG.LOG left out.
 std::map<QString, QByteArray> Snapshot(const QString& folder) {
@@ -62,8 +56,7 @@ protected:
         Inbox = Home + "/HVNInbox";
     }
 
-    TCliResult Run(const QStringList& args) const {
-        QProcess cli;
+    TProgramResult Run(const QStringList& args) const {
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("VARNEL_HOME", Home);
         env.insert("VARNEL_REGISTRY", Space + "/Registry.reg");
@@ -71,19 +64,7 @@ protected:
         env.remove("Temp");
         env.remove("TEMP");
         QDir().mkpath(Temp.filePath("tmp"));
-        cli.setProcessEnvironment(env);
-        cli.start(VARNEL_CLI, args);
-        TCliResult result;
-        if (!cli.waitForFinished(60000)) {
-            cli.kill();
-            cli.waitForFinished();
-            ADD_FAILURE() << "varnel-cli did not finish: " << args.join(' ').toStdString();
-            return result;
-        }
-        result.Exit = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
-        result.Out = QString::fromUtf8(cli.readAllStandardOutput());
-        result.Err = QString::fromUtf8(cli.readAllStandardError());
-        return result;
+        return RunProgram(VARNEL_CLI, args, env);
     }
 
     void WriteIni(const QString& text) const { WriteTestFile(Home + "/Varnel.INI", text.toUtf8()); }
@@ -98,13 +79,13 @@ protected:
 } // namespace
 
 TEST_F(CliTest, ListsProjectsAndPhases) {
-    const TCliResult projects = Run({"projects"});
+    const TProgramResult projects = Run({"projects"});
     EXPECT_EQ(projects.Exit, 0) << projects.Err.toStdString();
     EXPECT_EQ(projects.Out, "Worked Example\tWORKEX\t2026-03-02 09:15:00\n"
                             "Riverside Clinic Fit-out\tRIVERSIDE\t2026-02-17 16:40:00\n");
 
     WriteIni("[WORKEX]\nMRU_PHASE=15\n");
-    const TCliResult phases = Run({"phases", "worked EXAMPLE"});
+    const TProgramResult phases = Run({"phases", "worked EXAMPLE"});
     EXPECT_EQ(phases.Exit, 0) << phases.Err.toStdString();
     EXPECT_EQ(phases.Out, "12\tA100 - Foundation (3) lines\t-\n"
                           "15\tB200 - Framing (2) lines\texported\n");
@@ -119,7 +100,7 @@ TEST_F(CliTest, WorkedExampleByteForByte) {
     for (const auto& c : cases) {
         SCOPED_TRACE(QString("subjobs %1 header %2").arg(c.SubJobs).arg(c.Header).toStdString());
         ASSERT_TRUE(QDir(Home).removeRecursively() && QDir().mkpath(Home));
-        const TCliResult r =
+        const TProgramResult r =
             Run({"export", "Worked Example", "--all", "--job", "1207", "--tasks", "task",
                  c.SubJobs ? "--subjobs" : "--no-subjobs", c.Header ? "--header" : "--no-header"});
         ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
@@ -162,11 +143,28 @@ TEST_F(CliTest, WorkedExampleByteForByte) {
     }
 }
 
+// The project list says WORKEX; the space was copied from a system whose
+// folder names ignore case.
+TEST_F(CliTest, ExportsFromASpaceWhoseFoldersAreSpelledOtherwise) {
+    ASSERT_TRUE(QDir(Space).rename("System", "SYSTEM"));
+    ASSERT_TRUE(QDir(Space).rename("Projects", "projects"));
+    ASSERT_TRUE(QDir(Space + "/projects").rename("WORKEX", "Workex"));
+    const TProgramResult projects = Run({"projects"});
+    EXPECT_EQ(projects.Exit, 0) << projects.Err.toStdString();
+    EXPECT_TRUE(projects.Out.startsWith("Worked Example\tWORKEX\t")) << projects.Out.toStdString();
+
+    const TProgramResult r = Run({"export", "Worked Example", "--all", "--job", "1207", "--tasks",
+                                  "task", "--subjobs", "--header"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(ReadTestFile(Inbox + "/Job.csv"), Crlf(JobLines));
+    EXPECT_EQ(ReadTestFile(Inbox + "/Tasks.csv"), Crlf(PhaseTaskLines));
+}
+
 TEST_F(CliTest, DryRunBuildsTheLogAndWritesNothing) {
     WriteIni("[OPTIONS]\nINCMILELOG=1\nMILEINDEX=2\n");
     const auto homeBefore = Snapshot(Home);
     const auto spaceBefore = Snapshot(Space);
-    const TCliResult dry =
+    const TProgramResult dry =
         Run({"export", "Worked Example", "--phase", "b200", "--phase", "A100", "--job", "1207",
              "--header", "--tasks", "task", "--subjobs", "--write-back", "--dry-run"});
     EXPECT_EQ(dry.Exit, 0) << dry.Err.toStdString();
@@ -178,15 +176,15 @@ TEST_F(CliTest, DryRunBuildsTheLogAndWritesNothing) {
                        "Project exported to " +
                            Inbox + "/1207\n");
 
-    const TCliResult real = Run({"export", "Worked Example", "--all", "--job", "1207", "--header",
-                                 "--tasks", "task", "--subjobs"});
+    const TProgramResult real = Run({"export", "Worked Example", "--all", "--job", "1207",
+                                     "--header", "--tasks", "task", "--subjobs"});
     EXPECT_EQ(real.Exit, 0) << real.Err.toStdString();
     EXPECT_EQ(dry.Out, real.Out);
 }
 
 TEST_F(CliTest, WriteBackMarksTheExportedPhase) {
     WriteIni("[OPTIONS]\nINCMILELOG=1\nMILEINDEX=2\nINCREFLOG=1\n");
-    const TCliResult r = Run({"export", "Worked Example", "--phase", "A100", "--write-back"});
+    const TProgramResult r = Run({"export", "Worked Example", "--phase", "A100", "--write-back"});
     EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
     EXPECT_EQ(r.Err, "Write logging to Ostrane Milestone Reviewed/Reference for Phases(1)?\n"
                      "Logging item 1\\3\nLogging item 2\\3\nLogging item 3\\3\n"
@@ -225,7 +223,7 @@ TEST_F(CliTest, ExitStatusAndMessages) {
          "unselected\n"},
     };
     for (const auto& c : cases) {
-        const TCliResult r = Run(c.Args);
+        const TProgramResult r = Run(c.Args);
         EXPECT_EQ(r.Exit, c.Exit) << c.Args.join(' ').toStdString();
         EXPECT_TRUE(r.Err.startsWith(c.ErrStart))
             << c.Args.join(' ').toStdString() << ": " << r.Err.toStdString();
@@ -233,10 +231,10 @@ TEST_F(CliTest, ExitStatusAndMessages) {
     }
     EXPECT_FALSE(QFile::exists(Inbox));
 
-    const TCliResult help = Run({"--help"});
+    const TProgramResult help = Run({"--help"});
     EXPECT_EQ(help.Exit, 0);
     EXPECT_TRUE(help.Out.startsWith("Usage:\n  varnel-cli projects\n"));
-    const TCliResult version = Run({"--version"});
+    const TProgramResult version = Run({"--version"});
     EXPECT_EQ(version.Exit, 0);
     EXPECT_EQ(version.Out, "varnel-cli 1.0.0\n");
 }
@@ -245,7 +243,7 @@ TEST_F(CliTest, AFailedExportExitsWithOne) {
     // Without the cost lines the work table cannot be built.
     for (const QString& name : QDir(Space + "/Projects/WORKEX").entryList({"ostr_cst.*"}))
         ASSERT_TRUE(QFile::remove(Space + "/Projects/WORKEX/" + name));
-    const TCliResult r = Run({"export", "Worked Example", "--all"});
+    const TProgramResult r = Run({"export", "Worked Example", "--all"});
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(r.Err.endsWith("Project export Aborted\n")) << r.Err.toStdString();
     EXPECT_FALSE(QFile::exists(Inbox + "/Job.csv"));
