@@ -1,12 +1,19 @@
+// varnel: the windowed program. Creates the main window and its dialogs in
+// their fixed order, runs the event loop, and destroys them in reverse order.
+
+#include "app/LoginFrm.h"
+#include "app/OpenProjectFrm.h"
 #include "app/QtPrompt.h"
+#include "app/VarnelMainFrm.h"
+#include "estimating/ErrorText.h"
 #include "platform/DebugLog.h"
 #include "platform/VersionInfo.h"
-#include "settings/AppRec.h"
 
 #include <QApplication>
 
 #include <exception>
 #include <iostream>
+#include <memory>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -16,16 +23,28 @@ int main(int argc, char* argv[]) {
     TQtPrompt prompt;
     DebugLog(QStringLiteral(">>---Varnel Loading"));
     try {
-        InitAppRec();
-        DoneAppRec();
-    } catch (const std::exception& e) {
-        const QString text = QString::fromStdString(e.what());
+        auto main = std::make_unique<TVarnelMainFrm>(prompt, QApplication::arguments().mid(1));
+        TOpenProject openLogic(prompt);
+        auto login = std::make_unique<TLoginFrm>(main.get());
+        auto openProject = std::make_unique<TOpenProjectFrm>(openLogic, prompt, main.get());
+        // The preferences dialog, the export window and the about box take
+        // their places here, in this order.
+        main->SetDialogs(login.get(), openProject.get());
+        DebugLog(QStringLiteral(">>---Varnel Run"));
+        main->show();
+        const int status = QApplication::exec();
+        openProject.reset();
+        login.reset();
+        main.reset();
+        return status;
+    } catch (const std::exception& error) {
+        // Only the main window's creation (reading the registry and the
+        // settings) raises here; every command of the window is guarded.
+        const QString text = ErrorText(error);
         DebugLog(text);
-        std::cerr << e.what() << '\n';
-        // Off screen nobody could close the box.
+        std::cerr << text.toLocal8Bit().constData() << '\n';
         if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
             prompt.StandardError(text);
         return 1;
     }
-    return 0;
 }

@@ -17,7 +17,8 @@ QString LongTimeFormat(const QLocale& locale) {
 QString DisplayText(const TValue& value, TFieldType type) {
     if (IsBlank(value))
         return QString();
-    const QLocale locale = QLocale::system();
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     switch (type) {
     case TFieldType::Memo:
     case TFieldType::FmtMemo:
@@ -36,11 +37,8 @@ QString DisplayText(const TValue& value, TFieldType type) {
         return *b ? QStringLiteral("True") : QStringLiteral("False");
     if (const auto* i = std::get_if<qint64>(&value))
         return locale.toString(*i);
-    if (const auto* d = std::get_if<double>(&value)) {
-        QString text = locale.toString(*d, 'g', 15);
-        text.remove(locale.groupSeparator());
-        return text;
-    }
+    if (const auto* d = std::get_if<double>(&value))
+        return locale.toString(*d, 'g', 15);
     if (const auto* s = std::get_if<QString>(&value))
         return *s;
     if (const auto* date = std::get_if<QDate>(&value))

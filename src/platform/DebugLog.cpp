@@ -24,15 +24,19 @@ QStringList SplitLines(const QString& text) {
 
 } // namespace
 
-QString FormatLogEntry(const QDateTime& when, const QString& message) {
+QString DateTimeText(const QDateTime& when) {
     const QLocale locale = QLocale::system();
     QString stamp = locale.toString(when.date(), locale.dateFormat(QLocale::ShortFormat));
     const QTime time = when.time();
     if (time.hour() != 0 || time.minute() != 0 || time.second() != 0)
         stamp += u' ' + locale.toString(when, locale.timeFormat(QLocale::LongFormat));
+    return stamp;
+}
+
+QString FormatLogEntry(const QDateTime& when, const QString& message) {
     // On Linux the main thread's id is the process id.
     return QStringLiteral("%1 [%2]  %3")
-        .arg(stamp, QString::number(QCoreApplication::applicationPid()), message);
+        .arg(DateTimeText(when), QString::number(QCoreApplication::applicationPid()), message);
 }
 
 void DebugLog(const QString& message) {

@@ -10,8 +10,11 @@
 // InitAppRec clears it, which gives the log one more try.
 extern bool LogDisabled;
 
-// "<short date> <long time> [<main thread id>]  <message>" in the user's locale;
-// the time and its blank are left out at exactly midnight.
+// "<short date> <long time>" in the user's locale; the time and its blank are
+// left out at exactly midnight.
+QString DateTimeText(const QDateTime& when);
+
+// "<short date> <long time> [<main thread id>]  <message>" (see DateTimeText).
 QString FormatLogEntry(const QDateTime& when, const QString& message);
 
 // Appends one entry (a message with line breaks becomes several lines) and drops

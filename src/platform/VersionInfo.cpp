@@ -1,6 +1,10 @@
 #include "platform/VersionInfo.h"
 
 #include "VersionInfoValues.h"
+#include "platform/DebugLog.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 
 const TVersionInfo& VersionInfo() {
     static const TVersionInfo info{
@@ -22,4 +26,10 @@ QString VersionInfoValue(const QString& key) {
         if (key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return *value;
     return QString();
+}
+
+QString GetProductInfo() {
+    const QDateTime built = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
+    return VersionInfo().ProductName + QStringLiteral(": ") + VersionInfo().FileVersion +
+           QStringLiteral(" (") + DateTimeText(built) + QLatin1Char(')');
 }

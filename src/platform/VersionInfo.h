@@ -13,6 +13,9 @@ struct TVersionInfo {
 
 const TVersionInfo& VersionInfo();
 
+// "<ProductName>: <FileVersion> (<date and time of the executable file>)".
+QString GetProductInfo();
+
 // The value of one key ("ProductName", "FileVersion", "FileDescription",
 // "LegalCopyright", "Comments"; any case), empty for another key.
 QString VersionInfoValue(const QString& key);

@@ -1,0 +1,605 @@
+#include "app/VarnelMainFrm.h"
+
+#include "app/LoginFrm.h"
+#include "app/MainLayout.h"
+#include "app/OpenProjectFrm.h"
+#include "app/StartDialogs.h"
+#include "components/DataSetModel.h"
+#include "db/Session.h"
+#include "estimating/ErrorText.h"
+#include "estimating/Login.h"
+#include "estimating/OstraneSystem.h"
+#include "estimating/ProjectOpen.h"
+#include "platform/DebugLog.h"
+#include "platform/FileUtils.h"
+#include "platform/Processes.h"
+#include "platform/Prompt.h"
+#include "platform/VersionInfo.h"
+#include "settings/AppRec.h"
+#include "settings/OstraneRec.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QUrl>
+
+namespace {
+
+// The check list's states as the user-tristate check box of an item shows
+// them: clicking or Space cycles unticked, grey, ticked.
+Qt::CheckState CheckStateOf(TPhaseState state) {
+    switch (state) {
+    case TPhaseState::Grey:
+        return Qt::PartiallyChecked;
+    case TPhaseState::Ticked:
+        return Qt::Checked;
+    default:
+        return Qt::Unchecked;
+    }
+}
+
+TPhaseState PhaseStateOf(Qt::CheckState state) {
+    switch (state) {
+    case Qt::PartiallyChecked:
+        return TPhaseState::Grey;
+    case Qt::Checked:
+        return TPhaseState::Ticked;
+    default:
+        return TPhaseState::Unticked;
+    }
+}
+
+QLabel* StatusPanel(const QString& name) {
+    auto* panel = new QLabel;
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Sunken);
+    return panel;
+}
+
+} // namespace
+
+TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* parent)
+    : QMainWindow(parent), FPrompt(prompt), FParams(std::move(params)) {
+    setObjectName(QStringLiteral("VarnelMainFrm"));
+    setWindowTitle(QStringLiteral("Varnel"));
+    resize(900, 600);
+
+    // Menus.
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    QAction* mnuFileOpen = mnuFile->addAction(QStringLiteral("&Open Project"));
+    mnuFileOpen->setObjectName(QStringLiteral("mnuFileOpen"));
+    mnuFile->addSeparator()->setObjectName(QStringLiteral("N1"));
+    for (std::size_t i = 0; i < FFileItems.size(); ++i) {
+        QAction* item = mnuFile->addAction(QString::number(i + 1));
+        item->setObjectName(QStringLiteral("File%1").arg(i + 1));
+        item->setVisible(false);
+        connect(item, &QAction::triggered, this,
+                [this, item] { Guarded([this, item] { MenuFileMRUClick(item); }); });
+        FFileItems[i] = item;
+    }
+    mnuFile->addSeparator()->setObjectName(QStringLiteral("N2"));
+    QAction* mnuFileExit = mnuFile->addAction(QStringLiteral("E&xit"));
+    mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
+    QMenu* mnuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    mnuEdit->addAction(QStringLiteral("&Preferences"))->setObjectName(QStringLiteral("mnuEditPref"));
+    QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelp->addAction(QStringLiteral("About"))->setObjectName(QStringLiteral("mnuAbout"));
+    connect(mnuFile, &QMenu::aboutToShow, this, [this] { Guarded([this] { mnuFileClick(); }); });
+    connect(mnuFileOpen, &QAction::triggered, this,
+            [this] { Guarded([this] { mnuFileOpenClick(); }); });
+    connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+
+    // Tool bar.
+    ToolBar = addToolBar(QStringLiteral("ToolBar"));
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setMovable(false);
+    ToolBar->setFloatable(false);
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    tbExportHVN = ToolBar->addAction(QStringLiteral("Export Horvane"));
+    tbExportHVN->setObjectName(QStringLiteral("tbExportHVN"));
+    ToolBar->addSeparator()->setObjectName(QStringLiteral("tbSep"));
+    tbSelectAll = ToolBar->addAction(QStringLiteral("Select All"));
+    tbSelectAll->setObjectName(QStringLiteral("tbSelectAll"));
+    tbClearAll = ToolBar->addAction(QStringLiteral("Clear All"));
+    tbClearAll->setObjectName(QStringLiteral("tbClearAll"));
+    for (QAction* action : {tbExportHVN, tbSelectAll, tbClearAll})
+        if (QWidget* button = ToolBar->widgetForAction(action))
+            button->setMinimumSize(91, 21);
+    connect(tbSelectAll, &QAction::triggered, this,
+            [this] { Guarded([this] { tbSelectAllClick(); }); });
+    connect(tbClearAll, &QAction::triggered, this,
+            [this] { Guarded([this] { tbClearAllClick(); }); });
+
+    // The two pages.
+    NotebookMain = new QStackedWidget(this);
+    NotebookMain->setObjectName(QStringLiteral("NotebookMain"));
+    setCentralWidget(NotebookMain);
+    SplashPanel = new QWidget(NotebookMain);
+    SplashPanel->setObjectName(QStringLiteral("Splash"));
+    SplashPanel->setAutoFillBackground(true);
+    QPalette white = SplashPanel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    SplashPanel->setPalette(white);
+    NotebookMain->addWidget(SplashPanel);
+
+    auto* exportPage = new QWidget(NotebookMain);
+    exportPage->setObjectName(QStringLiteral("Export"));
+    NotebookMain->addWidget(exportPage);
+    PageControl1 = new QTabWidget(exportPage);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+
+    // Tab "Phases": the job header, the check list and the item grid.
+    auto* tabSheetPhases = new QWidget;
+    tabSheetPhases->setObjectName(QStringLiteral("tabSheetPhases"));
+    PageControl1->addTab(tabSheetPhases, QStringLiteral("Phases"));
+    auto* pnJobHeader = new QWidget(tabSheetPhases);
+    pnJobHeader->setObjectName(QStringLiteral("pnJobHeader"));
+    pnJobHeader->setMinimumHeight(38);
+    auto* lblJobNo = new QLabel(QStringLiteral("Job Number"), pnJobHeader);
+    lblJobNo->setObjectName(QStringLiteral("lblJobNo"));
+    EditJobNo = new QLineEdit(QStringLiteral("9999"), pnJobHeader);
+    EditJobNo->setObjectName(QStringLiteral("EditJobNo"));
+    EditJobNo->setMaxLength(12);
+    EditJobNo->setToolTip(QStringLiteral("Horvane Job number"));
+    EditJobNo->setMaximumWidth(EditJobNo->fontMetrics().averageCharWidth() * 16);
+    lblJobNo->setBuddy(EditJobNo);
+    CheckBoxAsPhases = new QCheckBox(QStringLiteral("Separate phases for subjobs"), pnJobHeader);
+    CheckBoxAsPhases->setObjectName(QStringLiteral("CheckBoxAsPhases"));
+    CheckBoxAsPhases->setLayoutDirection(Qt::RightToLeft);
+    CheckBoxAsPhases->setChecked(true);
+    CheckBoxAsPhases->setToolTip(QStringLiteral("Is subjob separation required?"));
+    auto* header = new QHBoxLayout(pnJobHeader);
+    header->setContentsMargins(8, 4, 8, 4);
+    header->setSpacing(8);
+    header->addWidget(lblJobNo);
+    header->addWidget(EditJobNo);
+    header->addSpacing(24);
+    header->addWidget(CheckBoxAsPhases);
+    header->addStretch(1);
+
+    auto* Splitter1 = new QSplitter(Qt::Horizontal, tabSheetPhases);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    CheckListPhase = new QListWidget(Splitter1);
+    CheckListPhase->setObjectName(QStringLiteral("CheckListPhase"));
+    CheckListPhase->setAccessibleName(QStringLiteral("Phases"));
+    QPalette info = CheckListPhase->palette();
+    info.setColor(QPalette::Base, info.color(QPalette::ToolTipBase));
+    CheckListPhase->setPalette(info);
+    DBGridItems = new QTableView(Splitter1);
+    DBGridItems->setObjectName(QStringLiteral("DBGridItems"));
+    DBGridItems->setAccessibleName(QStringLiteral("Line items"));
+    dsItems = new TDataSetModel(this);
+    dsItems->setObjectName(QStringLiteral("dsItems"));
+    dsItems->SetColumns({{QStringLiteral("PHASE"), QStringLiteral("PHASE"), 15},
+                         {QStringLiteral("LOCATION"), QStringLiteral("LOCATION"), 30},
+                         {QStringLiteral("OstraneID"), QStringLiteral("OstraneID"), 8},
+                         {QStringLiteral("Quantity"), QStringLiteral("Quantity"), 8},
+                         {QStringLiteral("Product"), QStringLiteral("Product"), 20},
+                         {QStringLiteral("UOM"), QStringLiteral("UOM"), 20}});
+    dsItems->SetDataSet(&FLineItems.qryItems());
+    DBGridItems->setModel(dsItems);
+    DBGridItems->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridItems->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    DBGridItems->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGridItems->verticalHeader()->setDefaultSectionSize(DBGridItems->fontMetrics().height() + 6);
+    DBGridItems->verticalHeader()->setFixedWidth(12);
+    DBGridItems->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Splitter1->addWidget(CheckListPhase);
+    Splitter1->addWidget(DBGridItems);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({264, 600});
+    auto* phases = new QVBoxLayout(tabSheetPhases);
+    phases->setContentsMargins(0, 0, 0, 0);
+    phases->setSpacing(0);
+    phases->addWidget(pnJobHeader);
+    phases->addWidget(Splitter1, 1);
+
+    // Tab "CSV files": the import files in the inbox.
+    auto* tabSheetCSV = new QWidget;
+    tabSheetCSV->setObjectName(QStringLiteral("tabSheetCSV"));
+    PageControl1->addTab(tabSheetCSV, QStringLiteral("CSV files"));
+    pnlFileHeader = new QLabel(tabSheetCSV);
+    pnlFileHeader->setObjectName(QStringLiteral("pnlFileHeader"));
+    pnlFileHeader->setMinimumHeight(38);
+    pnlFileHeader->setContentsMargins(8, 0, 8, 0);
+    pnlFileHeader->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FInboxModel = new QFileSystemModel(this);
+    FInboxModel->setReadOnly(false);
+    FInboxModel->setNameFilters({QStringLiteral("*.csv")});
+    FInboxModel->setNameFilterDisables(false);
+    FInboxModel->setFilter(QDir::Files | QDir::NoDotAndDotDot);
+    Shell_ListView = new QTreeView(tabSheetCSV);
+    Shell_ListView->setObjectName(QStringLiteral("Shell_ListView"));
+    Shell_ListView->setAccessibleName(QStringLiteral("Import files"));
+    Shell_ListView->setModel(FInboxModel);
+    Shell_ListView->setRootIsDecorated(false);
+    Shell_ListView->setItemsExpandable(false);
+    Shell_ListView->setSortingEnabled(true);
+    Shell_ListView->sortByColumn(0, Qt::AscendingOrder);
+    Shell_ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Shell_ListView->setEditTriggers(QAbstractItemView::EditKeyPressed |
+                                    QAbstractItemView::SelectedClicked);
+    Shell_ListView->setDragDropMode(QAbstractItemView::DragDrop);
+    Shell_ListView->setDefaultDropAction(Qt::CopyAction);
+    Shell_ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Shell_ListView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { Guarded([this, pos] { FileContextMenu(pos); }); });
+    connect(Shell_ListView, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(FInboxModel->filePath(index)));
+    });
+    auto* csv = new QVBoxLayout(tabSheetCSV);
+    csv->setContentsMargins(0, 0, 0, 0);
+    csv->setSpacing(0);
+    csv->addWidget(pnlFileHeader);
+    csv->addWidget(Shell_ListView, 1);
+
+    // The status bar under the tabs, with the progress bar in panel 1.
+    auto* statusBar = new QStatusBar(exportPage);
+    statusBar->setObjectName(QStringLiteral("StatusBar"));
+    statusBar->setSizeGripEnabled(false);
+    FPanels = {StatusPanel(QStringLiteral("pnlStatus0")), StatusPanel(QStringLiteral("pnlStatus1")),
+               StatusPanel(QStringLiteral("pnlStatus2")), StatusPanel(QStringLiteral("pnlStatus3"))};
+    FPanels[0]->setText(QStringLiteral("text"));
+    FPanels[2]->setText(QStringLiteral("LOG"));
+    FPanels[3]->setText(QStringLiteral("date"));
+    pbStatus = new QProgressBar(FPanels[1]);
+    pbStatus->setObjectName(QStringLiteral("pbStatus"));
+    pbStatus->setTextVisible(false);
+    auto* progress = new QHBoxLayout(FPanels[1]);
+    progress->setContentsMargins(2, 2, 2, 2);
+    progress->addWidget(pbStatus);
+    for (std::size_t i = 0; i < 3; ++i)
+        statusBar->addWidget(FPanels[i]);
+    // The date panel takes what is left and may clip, so that the panels never
+    // make the window wider.
+    FPanels[3]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    FPanels[3]->setMinimumWidth(0);
+    statusBar->addWidget(FPanels[3], 1);
+    auto* page = new QVBoxLayout(exportPage);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(PageControl1, 1);
+    page->addWidget(statusBar);
+
+    connect(CheckListPhase, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        Guarded([this, item] { CheckListPhaseClickCheck(item); });
+    });
+
+    // FormCreate.
+    SetButtons(false);
+    NotebookMain->setCurrentWidget(SplashPanel);
+    FirstActivate = true;
+    InitAppRec();
+    DebugLog(QStringLiteral("Main formCreate done."));
+    FormResize();
+    ShowStatus(3, QLocale::system().toString(QDate::currentDate(),
+                                             QStringLiteral("dddd, MMMM d, yyyy")));
+}
+
+TVarnelMainFrm::~TVarnelMainFrm() {
+    dsItems->SetDataSet(nullptr);
+    try {
+        Session().Close();
+        Session().DropConnections();
+    } catch (const std::exception&) {
+        // The shutdown completes whatever the session says.
+    }
+    if (AppRec.MyTemp != AppRec.TempPath) {
+        DeleteFiles(AppRec.MyTemp + QStringLiteral("/*.*"));
+        DebugLog(QStringLiteral("Flushed myTemp ") + AppRec.MyTemp);
+    }
+    DebugLog(QStringLiteral("----<<Form Destroy done."));
+}
+
+void TVarnelMainFrm::SetDialogs(TLoginFrm* login, TOpenProjectFrm* openProject) {
+    FLogin = login;
+    FOpenProject = openProject;
+}
+
+void TVarnelMainFrm::Guarded(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::exception& error) {
+        FPrompt.StandardError(ErrorText(error));
+    }
+}
+
+void TVarnelMainFrm::ShowStatus(int panel, const QString& text) {
+    if (panel >= 0 && panel < static_cast<int>(FPanels.size()))
+        FPanels[static_cast<std::size_t>(panel)]->setText(text);
+    // Repaints run, user input waits: no second command can start in the
+    // middle of the one that reports.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    DebugLog(QStringLiteral("Varnel Stat panel= ") + text);
+}
+
+void TVarnelMainFrm::SetButtons(bool enabled) {
+    tbSelectAll->setEnabled(enabled);
+    tbClearAll->setEnabled(enabled);
+    if (!enabled)
+        tbExportHVN->setEnabled(false);
+}
+
+bool TVarnelMainFrm::event(QEvent* event) {
+    const bool result = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate)
+        Guarded([this] { FormActivate(); });
+    // The first activation follows the first showing also where the window
+    // system activates no window (no window manager, off screen).
+    if (event->type() == QEvent::Show && FirstActivate)
+        QTimer::singleShot(0, this, [this] {
+            if (FirstActivate)
+                Guarded([this] { FormActivate(); });
+        });
+    return result;
+}
+
+void TVarnelMainFrm::FormActivate() {
+    if (FirstActivate)
+        FirstActivation();
+    ShowInbox();
+}
+
+void TVarnelMainFrm::FirstActivation() {
+    FirstActivate = false;
+    DebugLog(QStringLiteral(">>---Activating  ") + GetProductInfo());
+    DebugLog(QStringLiteral("myTemp             = ") + AppRec.MyTemp);
+    try {
+        SetNetFileDir(FPrompt);
+        SetPrivateDir(AppRec.MyPriv, InstanceCount(), FPrompt);
+    } catch (const std::exception&) {
+        // Both report their own failures.
+    }
+    FormResize();
+    if (!FLogin || !FOpenProject)
+        return;
+    GetUserAndProject(FParams, FOpenProject->Logic(), StartDialogs(*FLogin, *FOpenProject),
+                      FPrompt);
+    DoOpen();
+}
+
+void TVarnelMainFrm::ShowInbox() {
+    if (AppRec.Inbox.isEmpty())
+        AppRec.Inbox = AppRec.ExePath + QStringLiteral("/HVNInbox");
+    QDir().mkpath(AppRec.Inbox);
+    Shell_ListView->setRootIndex(FInboxModel->setRootPath(AppRec.Inbox));
+    pnlFileHeader->setText(AppRec.Inbox);
+}
+
+void TVarnelMainFrm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TVarnelMainFrm::FormResize() {
+    // The columns' own widths (in characters of the grid's font), fitted to the
+    // grid as it is now; starting from them each time keeps a narrow moment
+    // (the window being built) from squeezing the columns for good.
+    QHeaderView* header = DBGridItems->horizontalHeader();
+    const int digit = DBGridItems->fontMetrics().averageCharWidth();
+    std::vector<int> widths;
+    for (const TGridColumn& column : dsItems->Columns())
+        widths.push_back(column.Width * digit + 4);
+    const TGridFrame frame{DBGridItems->width(),
+                           DBGridItems->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                           DBGridItems->verticalHeader()->isVisible(), DBGridItems->showGrid(),
+                           DBGridItems->frameShadow() != QFrame::Plain};
+    widths = AdjustColumnWidths(std::move(widths), frame);
+    for (int c = 0; c < header->count() && c < static_cast<int>(widths.size()); ++c)
+        header->resizeSection(c, std::max(widths[static_cast<std::size_t>(c)], 8));
+    const auto panels = StatusPanelWidths(width());
+    for (std::size_t i = 0; i < panels.size(); ++i)
+        FPanels[i]->setFixedWidth(panels[i]);
+}
+
+void TVarnelMainFrm::FormRepaint() {
+    if (OstraneRec.ProjectOpen) {
+        NotebookMain->setCurrentIndex(1);
+        EditJobNo->setText(AppRec.JobNumber);
+        CheckBoxAsPhases->setChecked(AppRec.AsPhases);
+        setWindowTitle(
+            MainWindowTitle(true, OstraneRec.ProjectPath, OstraneRec.ProjectTitle));
+        ShowStatus(0, QStringLiteral("Project ") + OstraneRec.ProjectTitle +
+                          QStringLiteral(" Active, select for export."));
+        DoPhaseChecklist();
+        SetButtons(true);
+    } else {
+        FChecklist.Clear();
+        ShowChecklist();
+        FLineItems.Close();
+        NotebookMain->setCurrentWidget(SplashPanel);
+        setWindowTitle(MainWindowTitle(false, QString(), QString()));
+        ShowStatus(0, QStringLiteral("Project Not Active."));
+        SetButtons(false);
+    }
+    ShowStatus(2, AppRec.IncMileLog || AppRec.IncRefLog ? QStringLiteral("LOG=ON")
+                                                        : QStringLiteral("LOG=OFF"));
+}
+
+void TVarnelMainFrm::DoPhaseChecklist() {
+    SetButtons(true);
+    ShowStatus(0, QStringLiteral("Select Phase"));
+    ::DoPhaseChecklist(FChecklist, FPrompt);
+    if (!OstraneRec.ProjectOpen)
+        SetButtons(false);
+    ShowChecklist();
+}
+
+void TVarnelMainFrm::ShowChecklist() {
+    const QSignalBlocker block(CheckListPhase);
+    CheckListPhase->clear();
+    for (const TPhaseItem& phase : FChecklist.Items()) {
+        auto* item = new QListWidgetItem(phase.Text, CheckListPhase);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
+                       Qt::ItemIsUserTristate);
+        item->setData(Qt::UserRole, phase.PhaseId);
+        item->setCheckState(CheckStateOf(phase.State));
+    }
+}
+
+void TVarnelMainFrm::DoOpen() {
+    PageControl1->setCurrentIndex(0);
+    FLineItems.Close();
+    SaveSettings();
+    const TOpenRec& chosen = FOpenProject->Logic().OpenRec;
+    if (chosen.Selected) {
+        FLineItems.SetProjectPath(chosen.ProjectPath);
+        ShowStatus(0, QStringLiteral("Select Phase"));
+        OpenChosenProject(chosen, FChecklist, FPrompt);
+        ShowChecklist();
+        RefreshItems();
+    }
+    FormRepaint();
+}
+
+void TVarnelMainFrm::RefreshItems() {
+    AppRec.ExportList = FChecklist.RebuildExportList();
+    tbExportHVN->setEnabled(false);
+    const QString active = QStringLiteral("Project ") + OstraneRec.ProjectTitle +
+                           QStringLiteral(" Active, select for export.");
+    std::optional<TItemsSummary> summary;
+    try {
+        summary = FLineItems.Refresh(AppRec.ExportList);
+    } catch (const std::exception& error) {
+        FPrompt.Message(QStringLiteral("Open error: ") + ErrorText(error), TMsgType::Information,
+                        TMsgButtons::Ok);
+        return;
+    }
+    if (!summary) {
+        ShowStatus(0, active);
+        return;
+    }
+    FormResize();
+    if (summary->Rows == 0) {
+        ShowStatus(0, active);
+        return;
+    }
+    ShowStatus(0, ItemsSummaryText(*summary, OstraneRec.Labels));
+    tbExportHVN->setEnabled(true);
+}
+
+void TVarnelMainFrm::CheckListPhaseClickCheck(QListWidgetItem* item) {
+    const int row = CheckListPhase->row(item);
+    if (row < 0 || row >= static_cast<int>(FChecklist.Items().size()))
+        return;
+    FChecklist.Items()[static_cast<std::size_t>(row)].State = PhaseStateOf(item->checkState());
+    RefreshItems();
+}
+
+void TVarnelMainFrm::tbSelectAllClick() {
+    FChecklist.SelectAll();
+    ShowChecklist();
+    RefreshItems();
+}
+
+void TVarnelMainFrm::tbClearAllClick() {
+    FChecklist.ClearAll();
+    ShowChecklist();
+    RefreshItems();
+}
+
+void TVarnelMainFrm::mnuFileClick() {
+    for (int i = static_cast<int>(FFileItems.size()); i >= 1; --i) {
+        const QString title = OstraneRec.MRU[i];
+        const bool here = !title.isEmpty() && FOpenProject->Logic().IsProjectHere(title);
+        const TMruItem shown = MruItem(QStringLiteral("&%1 ").arg(i), title, here);
+        QAction* item = FFileItems[static_cast<std::size_t>(i - 1)];
+        item->setText(shown.Caption);
+        item->setVisible(shown.Visible);
+        item->setEnabled(shown.Enabled);
+    }
+}
+
+void TVarnelMainFrm::mnuFileOpenClick() {
+    const std::function<std::optional<TOpenRec>()> run = [this] {
+        return FOpenProject->Execute();
+    };
+    const auto choice = ShowDialog(FPrompt, QStringLiteral("TOpenProjectFrm"), run);
+    if (choice) {
+        FOpenProject->Logic().OpenRec = *choice;
+        DoOpen();
+    } else {
+        FormRepaint();
+    }
+}
+
+void TVarnelMainFrm::MenuFileMRUClick(QAction* item) {
+    FOpenProject->Logic().GetProject(MruTitle(item->text()));
+    DoOpen();
+}
+
+void TVarnelMainFrm::closeEvent(QCloseEvent* event) {
+    AppRec.JobNumber = EditJobNo->text();
+    AppRec.AsPhases = CheckBoxAsPhases->isChecked();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    Guarded([] { DoneAppRec(); });
+    event->accept();
+}
+
+void TVarnelMainFrm::FileContextMenu(const QPoint& pos) {
+    const QModelIndex at = Shell_ListView->indexAt(pos);
+    const QModelIndexList chosen = Shell_ListView->selectionModel()->selectedRows();
+    QMenu menu(this);
+    QAction* open = menu.addAction(QStringLiteral("&Open"));
+    QAction* folder = menu.addAction(QStringLiteral("Open &folder"));
+    QAction* rename = menu.addAction(QStringLiteral("&Rename"));
+    QAction* remove = menu.addAction(QStringLiteral("&Delete"));
+    open->setEnabled(at.isValid());
+    rename->setEnabled(at.isValid());
+    remove->setEnabled(!chosen.isEmpty());
+    QAction* picked = menu.exec(Shell_ListView->viewport()->mapToGlobal(pos));
+    if (picked == open) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(FInboxModel->filePath(at)));
+    } else if (picked == folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(AppRec.Inbox));
+    } else if (picked == rename) {
+        Shell_ListView->edit(at);
+    } else if (picked == remove) {
+        QStringList names;
+        for (const QModelIndex& index : chosen)
+            names << FInboxModel->fileName(index);
+        const QString question = names.size() == 1
+                                     ? QStringLiteral("Delete ") + names.first() + QLatin1Char('?')
+                                     : QStringLiteral("Delete these %1 files?\r\n").arg(names.size()) +
+                                           names.join(QStringLiteral("\r\n"));
+        if (FPrompt.Message(question, TMsgType::Confirmation, TMsgButtons::YesNo) !=
+            TMsgAnswer::Yes)
+            return;
+        QStringList failed;
+        for (const QString& name : names)
+            if (!QFile::remove(AppRec.Inbox + QLatin1Char('/') + name))
+                failed << name;
+        if (!failed.isEmpty())
+            FPrompt.Message(QStringLiteral("Unable to delete:\r\n") +
+                                failed.join(QStringLiteral("\r\n")),
+                            TMsgType::Warning, TMsgButtons::Ok);
+    }
+}

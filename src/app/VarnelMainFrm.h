@@ -1,0 +1,109 @@
+#pragma once
+
+#include "estimating/LineItems.h"
+#include "estimating/PhaseChecklist.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QFileSystemModel;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QProgressBar;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class QTreeView;
+class TDataSetModel;
+class TLoginFrm;
+class TOpenProject;
+class TOpenProjectFrm;
+class TPrompt;
+
+// The main window: a splash page while no project is open, else the export
+// page with the phase check list beside the line items of the ticked phases,
+// and the inbox's import files on a second tab; menus, tool bar and status
+// bar. Its commands are the project-opening steps of the core; the window
+// maps them onto its widgets. Every entry from the event loop is guarded: an
+// error that escapes a command shows in the standard error box.
+class TVarnelMainFrm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Creates the window (the start-up's FormCreate): the settings are read
+    // here. `params` are the command-line parameters after the program name.
+    TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* parent = nullptr);
+    // FormDestroy: closes the session and empties MyTemp.
+    ~TVarnelMainFrm() override;
+
+    // The dialogs the window shows, created after it in the start-up order.
+    void SetDialogs(TLoginFrm* login, TOpenProjectFrm* openProject);
+
+    void ShowStatus(int panel, const QString& text);
+    void SetButtons(bool enabled);
+    void FormRepaint();
+    void DoOpen();
+    void RefreshItems();
+    void DoPhaseChecklist();
+
+    TPhaseChecklist& Checklist() { return FChecklist; }
+    TLineItems& LineItems() { return FLineItems; }
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormActivate();
+    void FirstActivation();
+    void FormResize();
+    void mnuFileClick();
+    void mnuFileOpenClick();
+    void MenuFileMRUClick(QAction* item);
+    void CheckListPhaseClickCheck(QListWidgetItem* item);
+    void tbSelectAllClick();
+    void tbClearAllClick();
+    void ShowChecklist();
+    void ShowInbox();
+    void FileContextMenu(const QPoint& pos);
+    // Runs a command from the event loop: the standard error box shows an
+    // error that escapes it.
+    void Guarded(const std::function<void()>& command);
+
+    TPrompt& FPrompt;
+    QStringList FParams;
+    TLoginFrm* FLogin = nullptr;
+    TOpenProjectFrm* FOpenProject = nullptr;
+    bool FirstActivate = true;
+    TPhaseChecklist FChecklist;
+    TLineItems FLineItems;
+
+    QToolBar* ToolBar;
+    QAction* tbExportHVN;
+    QAction* tbSelectAll;
+    QAction* tbClearAll;
+    QStackedWidget* NotebookMain;
+    QWidget* SplashPanel;
+    QTabWidget* PageControl1;
+    QLineEdit* EditJobNo;
+    QCheckBox* CheckBoxAsPhases;
+    QListWidget* CheckListPhase;
+    QTableView* DBGridItems;
+    TDataSetModel* dsItems;
+    QLabel* pnlFileHeader;
+    QTreeView* Shell_ListView;
+    QFileSystemModel* FInboxModel;
+    std::array<QLabel*, 4> FPanels{};
+    QProgressBar* pbStatus;
+    QMenu* mnuFile;
+    std::array<QAction*, 5> FFileItems{};
+};
