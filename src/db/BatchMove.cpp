@@ -67,8 +67,17 @@ int TBatchMove::Execute() {
     for (FSource->First(); !FSource->Eof(); FSource->Next()) {
         for (std::size_t i = 0; i < columns.size(); ++i)
             values[i] = FSource->Fields(columns[i]).Value();
-        if (FRecordHook)
+        if (FRecordHook) {
+            const std::vector<TValue> copied = values;
             FRecordHook(values);
+            // Only what the hook changed is cut to fit: a copied value that
+            // does not fit its column is refused by the writer, not shortened.
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                const auto* text = std::get_if<QString>(&values[i]);
+                if (text && values[i] != copied[i])
+                    values[i] = writer.FitText(static_cast<int>(i), *text);
+            }
+        }
         writer.Append(values);
         ++count;
     }

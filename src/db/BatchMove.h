@@ -22,7 +22,9 @@ public:
     // column under its own name.
     QStringList& Mappings() { return FMappings; }
     // Called with each record's values, in the destination's column order,
-    // before the record is written; it may change them. Empty: none.
+    // before the record is written; it may change them. A text it puts into a
+    // text column keeps the characters that fit, as an assignment to the field
+    // of a table does (TField::SetValue). Empty: none.
     using TRecordHook = std::function<void(std::vector<TValue>& values)>;
     void SetRecordHook(TRecordHook hook) { FRecordHook = std::move(hook); }
 

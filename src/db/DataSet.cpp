@@ -331,7 +331,11 @@ void TDataSet::SetCurrentValue(int field, const TValue& value) {
         throw EDBEngineError(
             DBErrorCode::General,
             QStringLiteral("%1: dataset not in edit or insert mode").arg(DisplayName()));
-    FPending[field] = value;
+    FPending[field] = FitValue(field, value);
+}
+
+TValue TDataSet::FitValue(int /*field*/, const TValue& value) const {
+    return value;
 }
 
 void TDataSet::AddObserver(TDataSetObserver* observer) {

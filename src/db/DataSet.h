@@ -131,6 +131,10 @@ protected:
     bool MoveToSourceRow(int row);
     void ClearPending() { FPending.clear(); }
     void RequireActive() const;
+    // What field `field` (0-based) keeps of `value`, already converted to its
+    // type, when it is assigned (TField::SetValue): all of it, unless the
+    // subclass knows the room its fields have.
+    virtual TValue FitValue(int field, const TValue& value) const;
 
 private:
     friend class TField;

@@ -35,8 +35,10 @@ public:
     QDateTime AsDateTime() const;
 
     // Changes the value of the record in edit (see TDataSet::Edit). The value
-    // is converted to the field's type; raises EDBEngineError when the dataset
-    // is not in edit state or the value does not convert.
+    // is converted to the field's type; a text assigned to a table's text (A)
+    // field keeps the characters that fit it, and the field reads back that
+    // way. Raises EDBEngineError when the dataset is not in edit state or the
+    // value does not convert (a number out of range is refused, never cut).
     void SetValue(const TValue& value);
     void SetAsString(const QString& text) { SetValue(TValue(text)); }
 

@@ -148,6 +148,12 @@ void TTable::Post() {
     ReleaseLock();
 }
 
+TValue TTable::FitValue(int field, const TValue& value) const {
+    if (const auto* text = std::get_if<QString>(&value))
+        return FParadox->FitText(field, *text);
+    return value;
+}
+
 void TTable::Cancel() {
     TDataSet::Cancel();
     ReleaseLock();

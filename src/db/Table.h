@@ -62,6 +62,8 @@ protected:
     void DoClose() override;
     int SourceRowCount() const override;
     TValue SourceValue(int row, int field) const override;
+    // A text keeps the characters that fit a text (A) field; a memo keeps all of it.
+    TValue FitValue(int field, const TValue& value) const override;
 
 private:
     struct TRow {

@@ -1,6 +1,5 @@
 #include "export/ExportRun.h"
 
-#include "db/format/DBEngineError.h"
 #include "estimating/PhaseChecklist.h"
 #include "export/ExportQueries.h"
 #include "export/ExportView.h"
@@ -198,10 +197,8 @@ void TExportRun::BuildWorkTable() {
         BatchMove.SetDestination(&destination);
         // A task without an export text is exported under its own name. The
         // names are filled in as the rows are copied, which spares the work
-        // table an edit per row. A task name that does not fit the export
-        // text's width fails that copy; the rows are then copied as they are,
-        // and the loop below fills them one by one and reports the first that
-        // does not fit, after the rows before it are filled.
+        // table an edit per row; a name wider than the export text keeps the
+        // characters that fit, as an assignment to the field would.
         const auto column = [&source](const char* name) {
             return static_cast<std::size_t>(source.FieldByName(QLatin1String(name)).FieldNo() - 1);
         };
@@ -211,29 +208,13 @@ void TExportRun::BuildWorkTable() {
                     values[name] = ValueToText(values[task]);
                 }
             });
-        try {
-            BatchMove.Execute();
-        } catch (const EDBEngineError&) {
-            BatchMove.SetRecordHook({});
-            BatchMove.Execute();
-        }
+        BatchMove.Execute();
         BatchMove.SetRecordHook({});
         for (TQuery* query : {&qryMoveLib, &qryMoveCat, &qryMoveTask}) {
             query->Close();
         }
-
-        tblTmp.Open();
-        for (tblTmp.First(); !tblTmp.Eof(); tblTmp.Next()) {
-            TField& exportName = tblTmp.FieldByName(QStringLiteral("ExportName"));
-            if (exportName.AsString().isEmpty()) {
-                tblTmp.Edit();
-                exportName.SetAsString(tblTmp.FieldByName(QStringLiteral("Task")).AsString());
-                tblTmp.Post();
-            }
-        }
-        tblTmp.Close();
     } catch (const std::exception& error) {
-        tblTmp.Close();
+        BatchMove.SetRecordHook({});
         ExportOk = false;
         FPrompt.Message(ErrorText(error), TMsgType::Information, TMsgButtons::Ok);
     }

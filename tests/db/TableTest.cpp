@@ -84,6 +84,32 @@ TEST_F(TableTest, FilteredReadingAndWriteBackOfMilestoneAndReference) {
     EXPECT_EQ(q.FieldByName("N").AsInteger(), 4);
 }
 
+// A text longer than a text (A) field keeps the characters that fit, in the
+// edit buffer and in the file; other values that do not fit are refused.
+TEST_F(TableTest, AnAssignedTextKeepsTheCharactersThatFitTheField) {
+    const QString sixty = QString(30, 'a') + QString(30, 'b');
+    TTable t;
+    OpenItems(t, "Link_Phs=12");
+    t.Edit();
+    t.FieldByName("REFERENCE").SetAsString(sixty + "cut off");
+    EXPECT_EQ(t.FieldByName("REFERENCE").AsString(), sixty);
+    t.Post();
+    t.Next();
+    t.Edit();
+    t.FieldByName("REFERENCE").SetAsString(sixty);
+    t.Post();
+    t.Close();
+
+    TTable check;
+    OpenItems(check, "Link_Phs=12");
+    EXPECT_EQ(check.FieldByName("REFERENCE").AsString(), sixty);
+    check.Next();
+    EXPECT_EQ(check.FieldByName("REFERENCE").AsString(), sixty);
+    check.Edit();
+    EXPECT_THROW(check.FieldByName("M1").SetValue(qint64{1} << 40), EDBEngineError);
+    check.Cancel();
+}
+
 TEST_F(TableTest, FindKeyLocateAndIndexDefinitions) {
     TTable t;
     OpenItems(t, "(Link_Phs=12) OR (Link_Phs=15)");
@@ -233,6 +259,36 @@ TEST_F(TableTest, TwoProgramsEditTheSameRecord) {
     t.First();
     t.Edit();
     t.Cancel();
+}
+
+// A text the record hook puts into a text column keeps what fits the column;
+// what the hook leaves alone is copied as it is.
+TEST_F(TableTest, BatchCopyHookTextsKeepTheCharactersThatFit) {
+    TTable items;
+    OpenItems(items, "Link_Phs=12");
+    const QString folder = FDir.filePath("out");
+    QDir().mkpath(folder);
+    TTable dest;
+    dest.SetDatabaseName(folder);
+    dest.SetTableName("copy");
+    TBatchMove batch;
+    batch.SetSource(&items);
+    batch.SetDestination(&dest);
+    const std::size_t reference =
+        static_cast<std::size_t>(items.FieldByName("REFERENCE").FieldNo() - 1);
+    const QString sixty = QString(60, 'r');
+    batch.SetRecordHook([&](std::vector<TValue>& values) {
+        if (std::get<qint64>(values[0]) == 2)
+            values[reference] = sixty + "cut off";
+    });
+    EXPECT_EQ(batch.Execute(), 4);
+
+    dest.Open();
+    QStringList references;
+    for (dest.First(); !dest.Eof(); dest.Next())
+        references << dest.FieldByName("Link_OstranePrd").AsString() + "=" +
+                          dest.FieldByName("REFERENCE").AsString();
+    EXPECT_EQ(references, (QStringList{"1=", "2=" + sixty, "7=", "8="}));
 }
 
 TEST_F(TableTest, FilteredBatchCopyIsAParadoxTableThatPxlibReads) {

@@ -125,6 +125,41 @@ TEST_F(EstimatingTest, WriteBackOfReferenceOnlyOrOfNothing) {
     }
 }
 
+// A REFERENCE field narrower than the reference text keeps the characters
+// that fit, on every line item of the phase, and nothing is reported.
+TEST_F(EstimatingTest, WriteBackIntoANarrowReferenceKeepsWhatFits) {
+    const QString folder = Temp.filePath("narrow");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TParadoxWriter writer((folder + "/OSTR_PRD.db").toStdString(),
+                          {{"Link_OstranePrd", TFieldType::Long, 4, 0, 1},
+                           {"Link_Phs", TFieldType::Long, 4, 0, 2},
+                           {"REFERENCE", TFieldType::Alpha, 20, 0, 3}},
+                          1);
+    writer.Append({qint64{1}, qint64{12}, TValue()});
+    writer.Append({qint64{2}, qint64{12}, QString("older reference")});
+    writer.Append({qint64{3}, qint64{15}, QString("other phase")});
+    writer.Commit();
+
+    TRecordingView view;
+    TWriteBack writeBack(view, Prompt);
+    writeBack.IncRefLog = true;
+    writeBack.Now = [] { return When; };
+    writeBack.DoLogging(12, folder);
+    EXPECT_EQ(view.Texts,
+              QStringList({"Logging item 1\\2", "Logging item 2\\2", "HV logging to Reference"}));
+    TTable items;
+    items.SetDatabaseName(folder);
+    items.SetTableName("OSTR_PRD.db");
+    items.Open();
+    std::map<qint64, QString> references;
+    for (items.First(); !items.Eof(); items.Next())
+        references[items.FieldByName("Link_OstranePrd").AsInteger()] =
+            items.FieldByName("REFERENCE").AsString();
+    EXPECT_EQ(references,
+              (std::map<qint64, QString>{
+                  {1, Reference.left(20)}, {2, Reference.left(20)}, {3, "other phase"}}));
+}
+
 TEST(WriteBackLockChild, HoldsALineItemInEdit) {
     const QString folder = qEnvironmentVariable("VARNEL_TEST_LOCK_ITEM");
     if (folder.isEmpty())

@@ -322,25 +322,28 @@ TEST_F(ExportRunTest, WorkTableIsTheCopyWithEmptyExportTextsFilledIn) {
     }
 }
 
-TEST_F(ExportRunTest, TaskNameWiderThanTheExportTextFailsTheWorkTable) {
-    // The operator's name is filled in; the laborer's does not fit and stops
-    // the fill there. The run reports that alone and writes no file.
+TEST_F(ExportRunTest, TaskNameWiderThanTheExportTextKeepsWhatFits) {
+    // A description of 40 characters without an export text, whose column is
+    // 20 wide: the export text is the description's first 20 characters, as
+    // filling the rows one by one gives it, and every file is written.
     UseFixtureProject({{{101, "Excavator operator", "", "L0", 1},
-                        {102, "Laborer, general site work", "", "L0", 1},
+                        {102, "General site laborer for excavation work", "", "L0", 1},
                         {103, "Carpenter", "CARP", "L1", 2},
                         {201, "Ready-mix", "RMX", "M", 3}}});
     const auto [expected, error] = FilledRecordByRecord(ExportQueries::MoveTask);
-    ASSERT_TRUE(error.contains(QStringLiteral("Laborer, general site work")))
-        << error.toStdString();
-    Prompt.ExpectMessage(error, TMsgType::Information, TMsgButtons::Ok);
+    ASSERT_EQ(error, QString());
+    App.AsPhases = false;
+    App.ShowHeader = false;
 
     TExportRun run(App, Ostrane, Prompt);
     ASSERT_TRUE(run.Run());
-    EXPECT_FALSE(run.ExportOk);
-    EXPECT_TRUE(Ostrane.ProjectOpen);
-    EXPECT_EQ(run.Log(), Head());
+    EXPECT_TRUE(run.ExportOk);
     EXPECT_EQ(ReadBytes(WorkTable()), expected);
-    EXPECT_TRUE(Snapshot(App.Inbox).empty());
+    EXPECT_EQ(
+        ReadBytes(Inbox(QStringLiteral("Tasks.csv"))),
+        Crlf({"1207,00,40.000,Carpenter,CARP",
+              "1207,00,12.500,Excavator operator,Excavator operator",
+              "1207,00,14.250,General site laborer for excavation work,General site laborer"}));
 }
 
 TEST_F(ExportRunTest, PrintsTheLogUnderTheProjectTitle) {

@@ -332,6 +332,26 @@ void Encode(const TFieldDef& field, const TValue& value, const TCodePage& codePa
     }
 }
 
+QString FitText(const TFieldDef& field, const QString& text, const TCodePage& codePage) {
+    if (field.Type != TFieldType::Alpha)
+        return text;
+    const std::optional<QByteArray> whole = codePage.Encode(text);
+    if (!whole || whole->size() <= field.Size)
+        return text;
+    // A character takes at least one byte; in a multi-byte code page it may
+    // take more, so characters are dropped from the end until the rest fits.
+    // A cut never falls inside a surrogate pair.
+    qsizetype keep = std::min(text.size(), static_cast<qsizetype>(field.Size));
+    for (; keep > 0; --keep) {
+        if (keep < text.size() && text.at(keep).isLowSurrogate())
+            continue;
+        const std::optional<QByteArray> part = codePage.Encode(text.left(keep));
+        if (part && part->size() <= field.Size)
+            break;
+    }
+    return text.left(keep);
+}
+
 QByteArray BlobData(const TFieldDef& field, const TValue& value, const TCodePage& codePage,
                     const QString& where) {
     if (const auto* text = std::get_if<QString>(&value)) {

@@ -24,6 +24,12 @@ bool IsBlank(const TFieldDef& field, std::span<const std::uint8_t> bytes);
 void Encode(const TFieldDef& field, const TValue& value, const TCodePage& codePage,
             std::span<std::uint8_t> out, const QString& where);
 
+// What a text (A) field keeps of `text` assigned to it: the longest
+// beginning, in whole characters, whose bytes in `codePage` fit field.Size.
+// `text` itself when it fits, when it holds a character the code page lacks
+// (which Encode then refuses), and for fields of other types.
+QString FitText(const TFieldDef& field, const QString& text, const TCodePage& codePage);
+
 // The bytes a blob field stores for `value`: text (memo and formatted memo
 // only) in the code page, bytes as given, graphics with their 8-byte prefix;
 // empty for a blank or empty value. Raises EDBEngineError(General) naming

@@ -368,6 +368,11 @@ int TParadoxTable::FileVersion() const {
 int TParadoxTable::CodePage() const {
     return FImpl->Header.CodePage;
 }
+QString TParadoxTable::FitText(int field, const QString& text) const {
+    FImpl->CheckField(field);
+    return FieldCodec::FitText(FImpl->Header.Fields[static_cast<std::size_t>(field)], text,
+                               FImpl->CodePage);
+}
 qint64 TParadoxTable::RecordCount() const {
     return FImpl->Header.NumRecords;
 }

@@ -64,6 +64,9 @@ public:
     int CodePage() const;
     qint64 RecordCount() const;
     int RecordSize() const;
+    // What field `field` (0-based) keeps of `text` assigned to it: a text (A)
+    // field the characters that fit it (FieldCodec::FitText), others all of it.
+    QString FitText(int field, const QString& text) const;
 
     // Walks the whole block chain, checking every link and count, without
     // decoding records. Raises EDBEngineError(Corrupt) as ForEachRecord does.
@@ -147,6 +150,9 @@ public:
     ~TParadoxWriter();
     void Append(const std::vector<TValue>& values);
     void Commit();
+    // What field `field` (0-based) keeps of `text` assigned to it, as
+    // TParadoxTable::FitText; Append itself refuses a text that does not fit.
+    QString FitText(int field, const QString& text) const;
 
 private:
     class TImpl;

@@ -191,6 +191,7 @@ public:
           int codePage);
     void Append(const std::vector<TValue>& values);
     void Commit();
+    QString FitText(int field, const QString& text) const;
 
 private:
     void CheckFields();
@@ -303,6 +304,12 @@ void TParadoxWriter::TImpl::EncodeBlob(const TFieldDef& field, const TValue& val
                                     ? FMb->Store(bytes)
                                     : std::pair<std::uint32_t, std::uint16_t>{0, 0};
     FieldCodec::PutBlobField(out, bytes, pointer, mod);
+}
+
+QString TParadoxWriter::TImpl::FitText(int field, const QString& text) const {
+    if (field < 0 || field >= static_cast<int>(FFields.size()))
+        Fail(DBErrorCode::NotFound, FWhere, QStringLiteral("no field number %1").arg(field + 1));
+    return FieldCodec::FitText(FFields[static_cast<std::size_t>(field)], text, FCodePage);
 }
 
 void TParadoxWriter::TImpl::Append(const std::vector<TValue>& values) {
@@ -562,4 +569,7 @@ void TParadoxWriter::Append(const std::vector<TValue>& values) {
 }
 void TParadoxWriter::Commit() {
     FImpl->Commit();
+}
+QString TParadoxWriter::FitText(int field, const QString& text) const {
+    return FImpl->FitText(field, text);
 }

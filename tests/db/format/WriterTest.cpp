@@ -114,6 +114,53 @@ TEST(ParadoxWriter, TextUsesTheTablesCodePage) {
                  EDBEngineError);
 }
 
+// What a field keeps of a text assigned to it: whole characters whose bytes in
+// the table's code page fit, which the writer then accepts and reads back.
+TEST(ParadoxWriter, FitTextKeepsTheWholeCharactersThatFit) {
+    const QString forty = QStringLiteral("General site laborer for excavation work");
+    const struct {
+        int CodePage;
+        TFieldType Type;
+        int Size;
+        QString Text;
+        QString Kept;
+        bool Writable = true;
+    } cases[] = {
+        {1252, TFieldType::Alpha, 20, forty, QStringLiteral("General site laborer")},
+        {1252, TFieldType::Alpha, 40, forty, forty},
+        {1252, TFieldType::Alpha, 5, QStringLiteral("Größe €"), QStringLiteral("Größe")},
+        {1252, TFieldType::Alpha, 3, QString(), QString()},
+        // Two bytes a character: no character is cut in half.
+        {932, TFieldType::Alpha, 5, QStringLiteral("日本語の文"), QStringLiteral("日本")},
+        {932, TFieldType::Alpha, 5, QStringLiteral("ab日本語"), QStringLiteral("ab日")},
+        // Not in the code page: left whole, for the writer to refuse.
+        {1252, TFieldType::Alpha, 3, QStringLiteral("Жабы"), QStringLiteral("Жабы"), false},
+        // A memo grows into the blob file.
+        {1252, TFieldType::Memo, 20, forty, forty},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString() + " in " + std::to_string(c.Size));
+        QTemporaryDir dir;
+        const auto file = InDir(dir, "fit.db");
+        TParadoxWriter writer(file, {Field("Text", c.Type, c.Size)}, 0, c.CodePage);
+        EXPECT_EQ(writer.FitText(0, c.Text), c.Kept);
+        if (c.Kept != c.Text) {
+            EXPECT_THROW(writer.Append({c.Text}), EDBEngineError);
+        }
+        if (c.Writable) {
+            writer.Append({c.Kept});
+        }
+        writer.Commit();
+        const auto table = TParadoxTable::Open(file);
+        EXPECT_EQ(table->FitText(0, c.Text), c.Kept);
+        EXPECT_EQ(table->RecordCount(), c.Writable ? 1 : 0);
+        table->ForEachRecord([&](const TRecordView& record) {
+            EXPECT_EQ(record.Value(0), c.Kept.isEmpty() ? TValue() : TValue(c.Kept));
+            return true;
+        });
+    }
+}
+
 TEST(ParadoxWriter, RefusesValuesThatDoNotFitAndKeysOutOfOrder) {
     QTemporaryDir dir;
     const std::vector<TFieldDef> fields = {Field("Id", TFieldType::Long),
