@@ -1,5 +1,6 @@
 #include "components/MySortGrid.h"
 
+#include "components/ComponentResources.h"
 #include "components/QuerySort.h"
 #include "db/Query.h"
 #include "platform/Prompt.h"
@@ -11,12 +12,6 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
-
-// The arrow images are resources of this static library, which the linker
-// keeps only when they are registered explicitly.
-static void InitComponentResources() {
-    Q_INIT_RESOURCE(components);
-}
 
 namespace {
 

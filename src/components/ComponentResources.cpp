@@ -1,0 +1,7 @@
+#include "components/ComponentResources.h"
+
+#include <QtGlobal>
+
+void InitComponentResources() {
+    Q_INIT_RESOURCE(components);
+}
