@@ -5,6 +5,8 @@
 #include "app/OpenProjectFrm.h"
 #include "app/StartDialogs.h"
 #include "components/DataSetModel.h"
+#include "components/Gradient.h"
+#include "components/SplashPanel.h"
 #include "db/Session.h"
 #include "estimating/ErrorText.h"
 #include "estimating/Login.h"
@@ -12,7 +14,6 @@
 #include "estimating/ProjectOpen.h"
 #include "platform/DebugLog.h"
 #include "platform/FileUtils.h"
-#include "platform/Processes.h"
 #include "platform/Prompt.h"
 #include "platform/VersionInfo.h"
 #include "settings/AppRec.h"
@@ -32,6 +33,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -70,6 +73,27 @@ TPhaseState PhaseStateOf(Qt::CheckState state) {
     }
 }
 
+// The tool bar, its background shading from white at the top to the darkened
+// menu colour at the bottom; the buttons draw themselves over it.
+class TGradientToolBar : public QToolBar {
+public:
+    using QToolBar::QToolBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QRect area = event->rect();
+        if (area.height() <= 0)
+            return;
+        QPainter painter(this);
+        const QColor menu = QApplication::palette("QMenu").color(QPalette::Window);
+        const QColor bottom = ScaleColor(menu, 0.65);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            painter.setPen(GradientColor(Qt::white, bottom, y, area.top(), area.bottom()));
+            painter.drawLine(area.left(), y, area.right(), y);
+        }
+    }
+};
+
 QLabel* StatusPanel(const QString& name) {
     auto* panel = new QLabel;
     panel->setObjectName(name);
@@ -105,7 +129,8 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
     QMenu* mnuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
-    mnuEdit->addAction(QStringLiteral("&Preferences"))->setObjectName(QStringLiteral("mnuEditPref"));
+    mnuEdit->addAction(QStringLiteral("&Preferences"))
+        ->setObjectName(QStringLiteral("mnuEditPref"));
     QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     mnuHelp->addAction(QStringLiteral("About"))->setObjectName(QStringLiteral("mnuAbout"));
@@ -115,7 +140,8 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
 
     // Tool bar.
-    ToolBar = addToolBar(QStringLiteral("ToolBar"));
+    ToolBar = new TGradientToolBar(QStringLiteral("ToolBar"), this);
+    addToolBar(ToolBar);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     ToolBar->setMovable(false);
     ToolBar->setFloatable(false);
@@ -140,12 +166,13 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     NotebookMain = new QStackedWidget(this);
     NotebookMain->setObjectName(QStringLiteral("NotebookMain"));
     setCentralWidget(NotebookMain);
-    SplashPanel = new QWidget(NotebookMain);
-    SplashPanel->setObjectName(QStringLiteral("Splash"));
-    SplashPanel->setAutoFillBackground(true);
-    QPalette white = SplashPanel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    SplashPanel->setPalette(white);
+    SplashPanel = new TSplashPanel(NotebookMain);
+    SplashPanel->setObjectName(QStringLiteral("SplashPanel"));
+    imgLogo = new QLabel(SplashPanel);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setPixmap(ProgramLogo());
+    imgLogo->setFixedSize(105, 105);
+    imgLogo->hide();
     NotebookMain->addWidget(SplashPanel);
 
     auto* exportPage = new QWidget(NotebookMain);
@@ -266,7 +293,8 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     statusBar->setObjectName(QStringLiteral("StatusBar"));
     statusBar->setSizeGripEnabled(false);
     FPanels = {StatusPanel(QStringLiteral("pnlStatus0")), StatusPanel(QStringLiteral("pnlStatus1")),
-               StatusPanel(QStringLiteral("pnlStatus2")), StatusPanel(QStringLiteral("pnlStatus3"))};
+               StatusPanel(QStringLiteral("pnlStatus2")),
+               StatusPanel(QStringLiteral("pnlStatus3"))};
     FPanels[0]->setText(QStringLiteral("text"));
     FPanels[2]->setText(QStringLiteral("LOG"));
     FPanels[3]->setText(QStringLiteral("date"));
@@ -300,8 +328,8 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     InitAppRec();
     DebugLog(QStringLiteral("Main formCreate done."));
     FormResize();
-    ShowStatus(3, QLocale::system().toString(QDate::currentDate(),
-                                             QStringLiteral("dddd, MMMM d, yyyy")));
+    ShowStatus(
+        3, QLocale::system().toString(QDate::currentDate(), QStringLiteral("dddd, MMMM d, yyyy")));
 }
 
 TVarnelMainFrm::~TVarnelMainFrm() {
@@ -373,12 +401,17 @@ void TVarnelMainFrm::FirstActivation() {
     DebugLog(QStringLiteral(">>---Activating  ") + GetProductInfo());
     DebugLog(QStringLiteral("myTemp             = ") + AppRec.MyTemp);
     try {
-        SetNetFileDir(FPrompt);
-        SetPrivateDir(AppRec.MyPriv, InstanceCount(), FPrompt);
+        StartSession(FPrompt, true);
     } catch (const std::exception&) {
         // Both report their own failures.
     }
     FormResize();
+    SplashPanel->SetMyLogo(imgLogo->pixmap());
+    SplashPanel->SetMyTitle(VersionInfoValue(QStringLiteral("FileDescription")));
+    SplashPanel->SetMyCopyright(VersionInfoValue(QStringLiteral("LegalCopyright")));
+    SplashPanel->SetMyVersion(QStringLiteral("Version ") +
+                              VersionInfoValue(QStringLiteral("FileVersion")));
+    SplashPanel->Relayout();
     if (!FLogin || !FOpenProject)
         return;
     GetUserAndProject(FParams, FOpenProject->Logic(), StartDialogs(*FLogin, *FOpenProject),
@@ -425,8 +458,7 @@ void TVarnelMainFrm::FormRepaint() {
         NotebookMain->setCurrentIndex(1);
         EditJobNo->setText(AppRec.JobNumber);
         CheckBoxAsPhases->setChecked(AppRec.AsPhases);
-        setWindowTitle(
-            MainWindowTitle(true, OstraneRec.ProjectPath, OstraneRec.ProjectTitle));
+        setWindowTitle(MainWindowTitle(true, OstraneRec.ProjectPath, OstraneRec.ProjectTitle));
         ShowStatus(0, QStringLiteral("Project ") + OstraneRec.ProjectTitle +
                           QStringLiteral(" Active, select for export."));
         DoPhaseChecklist();
@@ -539,9 +571,7 @@ void TVarnelMainFrm::mnuFileClick() {
 }
 
 void TVarnelMainFrm::mnuFileOpenClick() {
-    const std::function<std::optional<TOpenRec>()> run = [this] {
-        return FOpenProject->Execute();
-    };
+    const std::function<std::optional<TOpenRec>()> run = [this] { return FOpenProject->Execute(); };
     const auto choice = ShowDialog(FPrompt, QStringLiteral("TOpenProjectFrm"), run);
     if (choice) {
         FOpenProject->Logic().OpenRec = *choice;
@@ -586,10 +616,10 @@ void TVarnelMainFrm::FileContextMenu(const QPoint& pos) {
         QStringList names;
         for (const QModelIndex& index : chosen)
             names << FInboxModel->fileName(index);
-        const QString question = names.size() == 1
-                                     ? QStringLiteral("Delete ") + names.first() + QLatin1Char('?')
-                                     : QStringLiteral("Delete these %1 files?\r\n").arg(names.size()) +
-                                           names.join(QStringLiteral("\r\n"));
+        const QString question =
+            names.size() == 1 ? QStringLiteral("Delete ") + names.first() + QLatin1Char('?')
+                              : QStringLiteral("Delete these %1 files?\r\n").arg(names.size()) +
+                                    names.join(QStringLiteral("\r\n"));
         if (FPrompt.Message(question, TMsgType::Confirmation, TMsgButtons::YesNo) !=
             TMsgAnswer::Yes)
             return;

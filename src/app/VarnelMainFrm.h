@@ -27,6 +27,7 @@ class TLoginFrm;
 class TOpenProject;
 class TOpenProjectFrm;
 class TPrompt;
+class TSplashPanel;
 
 // The main window: a splash page while no project is open, else the export
 // page with the phase check list beside the line items of the ticked phases,
@@ -92,7 +93,8 @@ private:
     QAction* tbSelectAll;
     QAction* tbClearAll;
     QStackedWidget* NotebookMain;
-    QWidget* SplashPanel;
+    TSplashPanel* SplashPanel;
+    QLabel* imgLogo;
     QTabWidget* PageControl1;
     QLineEdit* EditJobNo;
     QCheckBox* CheckBoxAsPhases;

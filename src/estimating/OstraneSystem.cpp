@@ -4,7 +4,9 @@
 #include "db/Table.h"
 #include "estimating/ErrorText.h"
 #include "platform/DebugLog.h"
+#include "platform/Processes.h"
 #include "platform/Prompt.h"
+#include "settings/AppRec.h"
 #include "settings/OstraneRec.h"
 
 #include <QDir>
@@ -90,4 +92,10 @@ void SetPrivateDir(const QString& folder, int instances, TPrompt& prompt) {
     DebugLog(QStringLiteral("SetStartupValues - session.privatedir not set. Instances = ") +
              QString::number(instances));
     DebugLog(QStringLiteral("Default Session.PrivateDir = ") + session.PrivateDir());
+}
+
+void StartSession(TPrompt& prompt, bool privateDir) {
+    SetNetFileDir(prompt);
+    if (privateDir)
+        SetPrivateDir(AppRec.MyPriv, InstanceCount(), prompt);
 }

@@ -18,6 +18,12 @@ void FillmyUser(TPrompt& prompt);
 // compared without regard to case.
 void SetNetFileDir(TPrompt& prompt);
 
+// Points the session at the project space (SetNetFileDir) and, with
+// `privateDir`, its private directory at AppRec.MyPriv (SetPrivateDir, as
+// many copies of the program run now): the session steps of every front
+// end's start-up, after the settings were read.
+void StartSession(TPrompt& prompt, bool privateDir);
+
 // Points the session's private directory at `folder` (created when missing)
 // when this is the only running copy of the program (`instances`, as
 // InstanceCount() counts them, is 1); otherwise only logs.

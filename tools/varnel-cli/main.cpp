@@ -13,7 +13,6 @@
 #include "export/ExportRun.h"
 #include "export/ExportView.h"
 #include "platform/DebugLog.h"
-#include "platform/Processes.h"
 #include "platform/VersionInfo.h"
 #include "settings/AppRec.h"
 #include "settings/OstraneRec.h"
@@ -97,9 +96,7 @@ int UsageError(const QString& text) {
 // session at the project space, as the windowed program's start does.
 void StartUp(TConsolePrompt& prompt, bool dryRun) {
     InitAppRec();
-    SetNetFileDir(prompt);
-    if (!dryRun)
-        SetPrivateDir(AppRec.MyPriv, InstanceCount(), prompt);
+    StartSession(prompt, !dryRun);
 }
 
 int ListProjects(TConsolePrompt& prompt) {

@@ -8,6 +8,7 @@
 #include "app/LoginFrm.h"
 #include "app/OpenProjectFrm.h"
 #include "app/QtPrompt.h"
+#include "app/VarnelMainFrm.h"
 #include "components/MySortGrid.h"
 #include "estimating/OstraneSystem.h"
 #include "platform/ProgramPaths.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScreen>
 #include <QTest>
 
@@ -78,6 +80,21 @@ int main(int argc, char* argv[]) {
         QTest::keyClicks(search->lineEdit(), QStringLiteral("ri"));
         Shoot(open, out + QStringLiteral("/open-project-sorted.png"));
         open.reject();
+
+        // The main window: the splash page, then the clinic estimate with two
+        // phases ticked and one exported before (grey).
+        TVarnelMainFrm window(prompt, {});
+        window.show();
+        Shoot(window, out + QStringLiteral("/main-splash.png"));
+        window.SetDialogs(&login, &open);
+        logic.GetProject(QStringLiteral("Riverside Clinic Fit-out"));
+        window.DoOpen();
+        auto* phases = window.findChild<QListWidget*>(QStringLiteral("CheckListPhase"));
+        phases->item(0)->setCheckState(Qt::PartiallyChecked);
+        phases->item(2)->setCheckState(Qt::Checked);
+        phases->item(3)->setCheckState(Qt::Checked);
+        phases->setCurrentRow(3);
+        Shoot(window, out + QStringLiteral("/main-export.png"));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "varnel-screens: %s\n", error.what());
         return 1;
