@@ -11,8 +11,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QTreeView>
 
 namespace {
 
@@ -157,6 +159,11 @@ TEST_F(VarnelMainFrmTest, TicksByMouseAndSpaceRefreshTheGridAndTheSummary) {
     // Phase ids of the clinic; the first one was exported before.
     Start({"Riverside Clinic Fit-out"});
     ASSERT_GT(Checklist()->count(), 3);
+    // A phase with an empty description and one whose items have no quantity.
+    EXPECT_FALSE(Checklist()->findItems("B150 -  (10) lines", Qt::MatchExactly).isEmpty());
+    EXPECT_FALSE(Checklist()
+                     ->findItems("Z900 - Allowances (unmeasured) (0) lines", Qt::MatchExactly)
+                     .isEmpty());
     const qint64 firstId = Checklist()->item(0)->data(Qt::UserRole).toLongLong();
     Close();
     TIniFile ini(Home + "/Varnel.INI");
@@ -221,4 +228,41 @@ TEST_F(VarnelMainFrmTest, RecentProjectsAndAProjectWhoseTablesCannotBeOpened) {
     // A status text for a panel that does not exist is still logged.
     Main->ShowStatus(7, "nowhere");
     EXPECT_TRUE(Logged("Varnel Stat panel= nowhere"));
+}
+
+TEST_F(VarnelMainFrmTest, TheCsvTabListsTheInboxImportFilesAndDeletesOnConfirmation) {
+    const QString inbox = Home + "/HVNInbox";
+    ASSERT_TRUE(QDir().mkpath(inbox));
+    WriteTestFile(inbox + "/HVNJob.csv", "job");
+    WriteTestFile(inbox + "/HVNTasks.csv", "tasks");
+    WriteTestFile(inbox + "/notes.txt", "not an import file");
+    Start({"Worked Example"});
+    EXPECT_EQ(Child<QLabel>("pnlFileHeader")->text(), inbox);
+    auto* view = Child<QTreeView>("Shell_ListView");
+    const auto names = [view] {
+        QStringList shown;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            shown << view->model()->index(row, 0, root).data().toString();
+        shown.sort();
+        return shown;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList{"HVNJob.csv", "HVNTasks.csv"}), 5000);
+
+    // Delete through the context menu, confirmed.
+    Child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    const QModelIndex job = view->model()->index(0, 0, view->rootIndex());
+    view->selectionModel()->select(job,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QString name = job.data().toString();
+    Prompt.ExpectMessage("Delete " + name + "?", TMsgType::Confirmation, TMsgButtons::YesNo,
+                         TMsgAnswer::Yes);
+    QTimer::singleShot(50, [] {
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(menu, Qt::Key_D);
+    });
+    view->customContextMenuRequested(view->visualRect(job).center());
+    EXPECT_FALSE(QFile::exists(inbox + "/" + name));
+    EXPECT_TRUE(QFile::exists(inbox + "/notes.txt"));
 }
