@@ -86,7 +86,7 @@ int main(int argc, char* argv[]) {
     TOpenProject logic(prompt);
     TLoginFrm login(&window);
     TOpenProjectFrm open(logic, prompt, &window);
-    window.SetDialogs(&login, &open);
+    window.SetDialogs(&login, &open, nullptr);
     window.resize(900, 600);
     window.show();
     QApplication::processEvents();

@@ -1,5 +1,6 @@
 #include "app/VarnelMainFrm.h"
 
+#include "app/ExportHVNFrm.h"
 #include "app/LoginFrm.h"
 #include "app/MainLayout.h"
 #include "app/OpenProjectFrm.h"
@@ -12,6 +13,7 @@
 #include "estimating/Login.h"
 #include "estimating/OstraneSystem.h"
 #include "estimating/ProjectOpen.h"
+#include "export/ExportCommand.h"
 #include "platform/DebugLog.h"
 #include "platform/FileUtils.h"
 #include "platform/Prompt.h"
@@ -157,6 +159,8 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     for (QAction* action : {tbExportHVN, tbSelectAll, tbClearAll})
         if (QWidget* button = ToolBar->widgetForAction(action))
             button->setMinimumSize(91, 21);
+    connect(tbExportHVN, &QAction::triggered, this,
+            [this] { Guarded([this] { tbExportHVNClick(); }); });
     connect(tbSelectAll, &QAction::triggered, this,
             [this] { Guarded([this] { tbSelectAllClick(); }); });
     connect(tbClearAll, &QAction::triggered, this,
@@ -347,9 +351,37 @@ TVarnelMainFrm::~TVarnelMainFrm() {
     DebugLog(QStringLiteral("----<<Form Destroy done."));
 }
 
-void TVarnelMainFrm::SetDialogs(TLoginFrm* login, TOpenProjectFrm* openProject) {
+void TVarnelMainFrm::SetDialogs(TLoginFrm* login, TOpenProjectFrm* openProject,
+                                TExportHVNFrm* exportWindow) {
     FLogin = login;
     FOpenProject = openProject;
+    FExportWindow = exportWindow;
+}
+
+void TVarnelMainFrm::SetProgressMaximum(int maximum) {
+    pbStatus->setMaximum(maximum);
+}
+
+void TVarnelMainFrm::SetProgressPosition(int position) {
+    pbStatus->setValue(position);
+}
+
+void TVarnelMainFrm::tbExportHVNClick() {
+    pbStatus->setValue(0);
+    AppRec.JobNumber = EditJobNo->text();
+    AppRec.AsPhases = CheckBoxAsPhases->isChecked();
+    TExportCommand command(AppRec, OstraneRec, FPrompt, *this);
+    command.Now = Now;
+    FExportWindow->Run().Now = Now;
+    command.Execute(FChecklist, [this] {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const std::function<std::optional<bool>()> run = [this] {
+            return std::optional<bool>(FExportWindow->Execute());
+        };
+        return ShowDialog(FPrompt, QStringLiteral("TExportHVNFrm"), run).value_or(false);
+    });
+    ShowChecklist();
+    RefreshItems();
 }
 
 void TVarnelMainFrm::Guarded(const std::function<void()>& command) {

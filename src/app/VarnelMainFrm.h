@@ -2,6 +2,7 @@
 
 #include "estimating/LineItems.h"
 #include "estimating/PhaseChecklist.h"
+#include "estimating/StatusView.h"
 
 #include <QMainWindow>
 
@@ -23,6 +24,7 @@ class QTableView;
 class QToolBar;
 class QTreeView;
 class TDataSetModel;
+class TExportHVNFrm;
 class TLoginFrm;
 class TOpenProject;
 class TOpenProjectFrm;
@@ -35,7 +37,7 @@ class TSplashPanel;
 // bar. Its commands are the project-opening steps of the core; the window
 // maps them onto its widgets. Every entry from the event loop is guarded: an
 // error that escapes a command shows in the standard error box.
-class TVarnelMainFrm : public QMainWindow {
+class TVarnelMainFrm : public QMainWindow, private TStatusView {
     Q_OBJECT
 
 public:
@@ -46,7 +48,9 @@ public:
     ~TVarnelMainFrm() override;
 
     // The dialogs the window shows, created after it in the start-up order.
-    void SetDialogs(TLoginFrm* login, TOpenProjectFrm* openProject);
+    void SetDialogs(TLoginFrm* login, TOpenProjectFrm* openProject, TExportHVNFrm* exportWindow);
+    // The clock of the write-back's reference texts.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
     void ShowStatus(int panel, const QString& text);
     void SetButtons(bool enabled);
@@ -71,6 +75,7 @@ private:
     void mnuFileOpenClick();
     void MenuFileMRUClick(QAction* item);
     void CheckListPhaseClickCheck(QListWidgetItem* item);
+    void tbExportHVNClick();
     void tbSelectAllClick();
     void tbClearAllClick();
     void ShowChecklist();
@@ -79,11 +84,16 @@ private:
     // Runs a command from the event loop: the standard error box shows an
     // error that escapes it.
     void Guarded(const std::function<void()>& command);
+    // The status view of the export command: panel 0 and the progress bar.
+    void ShowStatus(const QString& text) override { ShowStatus(0, text); }
+    void SetProgressMaximum(int maximum) override;
+    void SetProgressPosition(int position) override;
 
     TPrompt& FPrompt;
     QStringList FParams;
     TLoginFrm* FLogin = nullptr;
     TOpenProjectFrm* FOpenProject = nullptr;
+    TExportHVNFrm* FExportWindow = nullptr;
     bool FirstActivate = true;
     TPhaseChecklist FChecklist;
     TLineItems FLineItems;

@@ -1,6 +1,7 @@
 // varnel: the windowed program. Creates the main window and its dialogs in
 // their fixed order, runs the event loop, and destroys them in reverse order.
 
+#include "app/ExportHVNFrm.h"
 #include "app/LoginFrm.h"
 #include "app/OpenProjectFrm.h"
 #include "app/QtPrompt.h"
@@ -27,12 +28,14 @@ int main(int argc, char* argv[]) {
         TOpenProject openLogic(prompt);
         auto login = std::make_unique<TLoginFrm>(main.get());
         auto openProject = std::make_unique<TOpenProjectFrm>(openLogic, prompt, main.get());
-        // The preferences dialog, the export window and the about box take
-        // their places here, in this order.
-        main->SetDialogs(login.get(), openProject.get());
+        // The preferences dialog takes its place here.
+        auto exportWindow = std::make_unique<TExportHVNFrm>(prompt, main.get());
+        // The about box takes its place here.
+        main->SetDialogs(login.get(), openProject.get(), exportWindow.get());
         DebugLog(QStringLiteral(">>---Varnel Run"));
         main->show();
         const int status = QApplication::exec();
+        exportWindow.reset();
         openProject.reset();
         login.reset();
         main.reset();

@@ -115,9 +115,8 @@ bool TExportRun::Run() {
     ItemsFound = 0;
 
     try {
-        AppendLog(
-            QLatin1String("Horvane Export - ") +
-            QLocale::system().toString(QDate::currentDate(), QStringLiteral("dddd, MMMM d, yyyy")));
+        AppendLog(QLatin1String("Horvane Export - ") +
+                  QLocale::system().toString(Now().date(), QStringLiteral("dddd, MMMM d, yyyy")));
         AppendLog(FOstraneRec.ProjectTitle);
         AppendLog(QString());
 

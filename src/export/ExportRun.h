@@ -4,10 +4,12 @@
 #include "db/Query.h"
 #include "db/Table.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 struct TAppRec;
@@ -42,6 +44,9 @@ public:
     // that cannot be saved) ends the run there: it is shown as the standard
     // error, ExportOk is cleared and false is returned; otherwise true.
     bool Run();
+
+    // The clock of the log's date line.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
     // True while no step of the current run has failed.
     bool ExportOk = true;

@@ -20,17 +20,24 @@ protected:
 
     // Runs `step` as soon as the event loop runs (inside a modal dialog's exec).
     static void Soon(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
-    // Runs `step` once `widget` shows (a modal dialog's exec has begun); gives
-    // up after about five seconds, failing the test.
-    static void WhenShown(QWidget* widget, std::function<void()> step, int tries = 500) {
-        QTimer::singleShot(10, [widget, step = std::move(step), tries]() mutable {
-            if (widget->isVisible())
-                step();
-            else if (tries > 0)
-                WhenShown(widget, std::move(step), tries - 1);
-            else
-                ADD_FAILURE() << "never shown: " << widget->objectName().toStdString();
-        });
+    // Runs `step` from the event loop once `condition` holds, polling without
+    // blocking (the code under test may be running further down the stack);
+    // gives up after about twenty seconds, failing the test.
+    static void When(std::function<bool()> condition, std::function<void()> step,
+                     int tries = 2000) {
+        QTimer::singleShot(
+            10, [condition = std::move(condition), step = std::move(step), tries]() mutable {
+                if (condition())
+                    step();
+                else if (tries > 0)
+                    When(std::move(condition), std::move(step), tries - 1);
+                else
+                    ADD_FAILURE() << "the awaited condition never held";
+            });
+    }
+    // Runs `step` once `widget` shows (a modal dialog's exec has begun).
+    static void WhenShown(QWidget* widget, std::function<void()> step) {
+        When([widget] { return widget->isVisible(); }, std::move(step));
     }
 
     std::unique_ptr<TScopedEnv> Registry;

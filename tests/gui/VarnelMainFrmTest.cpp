@@ -1,5 +1,6 @@
 #include "GuiFixture.h"
 
+#include "app/ExportHVNFrm.h"
 #include "app/LoginFrm.h"
 #include "app/MainLayout.h"
 #include "app/OpenProjectFrm.h"
@@ -38,7 +39,8 @@ protected:
         Main = std::make_unique<TVarnelMainFrm>(Prompt, params);
         Login = std::make_unique<TLoginFrm>(Main.get());
         Open = std::make_unique<TOpenProjectFrm>(*Logic, Prompt, Main.get());
-        Main->SetDialogs(Login.get(), Open.get());
+        Export = std::make_unique<TExportHVNFrm>(Prompt, Main.get());
+        Main->SetDialogs(Login.get(), Open.get(), Export.get());
         Main->show();
         // The first activation ends with the LOG panel of FormRepaint.
         QTRY_VERIFY_WITH_TIMEOUT(Count("Varnel Stat panel= LOG=") > shown, 5000);
@@ -47,6 +49,7 @@ protected:
         if (!Main)
             return;
         Main->close();
+        Export.reset();
         Open.reset();
         Login.reset();
         Main.reset();
@@ -88,6 +91,7 @@ protected:
     std::unique_ptr<TVarnelMainFrm> Main;
     std::unique_ptr<TLoginFrm> Login;
     std::unique_ptr<TOpenProjectFrm> Open;
+    std::unique_ptr<TExportHVNFrm> Export;
 };
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "estimating/PhaseChecklist.h"
 #include "estimating/ProjectOpen.h"
 #include "estimating/StatusView.h"
-#include "estimating/WriteBack.h"
+#include "export/ExportCommand.h"
 #include "export/ExportRun.h"
 #include "export/ExportView.h"
 #include "platform/DebugLog.h"
@@ -179,44 +179,15 @@ int Export(const QString& title, const TExportOptions& options, TConsolePrompt& 
         AppRec.CollapseTasks = *options.CollapseTasks;
 
     TConsoleStatus status(prompt);
-    bool exportOk = false;
-    AppRec.ExportList = checklist.RebuildExportList();
-    AppRec.MRUPhases = checklist.SaveDonePhases();
-    if (AppRec.ExportList.isEmpty()) {
-        prompt.Message(QStringLiteral("No items selected\r\n - grey checkmarks are complete\r\n - "
-                                      "white boxes are unselected"),
-                       TMsgType::Information, TMsgButtons::Ok);
-    } else {
+    prompt.SetConfirmAnswer(options.WriteBack && !options.DryRun);
+    TExportCommand command(AppRec, OstraneRec, prompt, status);
+    const bool exportOk = command.Execute(checklist, [&] {
         TConsoleExportView view;
         TExportRun run(AppRec, OstraneRec, prompt, &view);
         run.SetDryRun(options.DryRun);
         run.Run();
-        exportOk = run.ExportOk;
-        if (exportOk) {
-            if (AppRec.IncMileLog || AppRec.IncRefLog) {
-                const int mile = AppRec.MileIndex + 1;
-                const QString caption =
-                    mile >= 1 && mile <= 8 ? OstraneRec.Labels.Mile[mile] : QString();
-                prompt.SetConfirmAnswer(options.WriteBack && !options.DryRun);
-                if (prompt.Message(QStringLiteral("Write logging to Ostrane Milestone ") + caption +
-                                       QStringLiteral("/Reference for Phases(") +
-                                       QString::number(AppRec.ExportList.size()) +
-                                       QStringLiteral(")?"),
-                                   TMsgType::Confirmation, TMsgButtons::YesNo) == TMsgAnswer::Yes) {
-                    TWriteBack writeBack(status, prompt);
-                    writeBack.IncMileLog = AppRec.IncMileLog;
-                    writeBack.IncRefLog = AppRec.IncRefLog;
-                    writeBack.MileIndex = AppRec.MileIndex;
-                    for (const QString& id : AppRec.ExportList)
-                        writeBack.DoLogging(id.toLongLong(), OstraneRec.ProjectPath);
-                }
-            }
-            status.ShowStatus(QStringLiteral("Project exported to ") + AppRec.Inbox +
-                              QLatin1Char('/') + AppRec.JobNumber);
-        } else {
-            status.ShowStatus(QStringLiteral("Project export Aborted"));
-        }
-    }
+        return run.ExportOk;
+    });
 
     if (options.DryRun)
         return exportOk ? ExitOk : ExitFailed;

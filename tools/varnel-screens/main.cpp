@@ -86,7 +86,7 @@ int main(int argc, char* argv[]) {
         TVarnelMainFrm window(prompt, {});
         window.show();
         Shoot(window, out + QStringLiteral("/main-splash.png"));
-        window.SetDialogs(&login, &open);
+        window.SetDialogs(&login, &open, nullptr);
         logic.GetProject(QStringLiteral("Riverside Clinic Fit-out"));
         window.DoOpen();
         auto* phases = window.findChild<QListWidget*>(QStringLiteral("CheckListPhase"));

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "export/ExportRun.h"
+#include "export/ExportView.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+class TPrompt;
+
+// The export window: shown by the export command, it runs the export once
+// per showing as it comes up, writes the log as the run goes, and lets the
+// user print the log and close with Ok (or the close box). Created once at
+// start-up; destroying it deletes the work table.
+class TExportHVNFrm : public QDialog, private TExportView {
+    Q_OBJECT
+
+public:
+    TExportHVNFrm(TPrompt& prompt, QWidget* parent = nullptr);
+    ~TExportHVNFrm() override;
+
+    // Shows the window modally; the export runs as it comes up. Returns
+    // ExportOk once the user has closed it.
+    bool Execute();
+
+    TExportRun& Run() { return FRun; }
+    bool ExportOk() const { return FRun.ExportOk; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void FormActivate();
+    void btnOkClick();
+    void btnPrintClick();
+
+    void SetCaption(const QString& caption) override;
+    void SetButtonsEnabled(bool enabled) override;
+    void ClearLog() override;
+    void AppendLog(const QString& line) override;
+    void SetProgressMaximum(int maximum) override;
+    void SetProgressPosition(int position) override;
+
+    TExportRun FRun;
+    bool FRanThisShowing = false;
+    QElapsedTimer FRepainted;
+    QPushButton* btnOk;
+    QPushButton* btnPrint;
+    QLabel* imgHV;
+    QProgressBar* ProgressBar1;
+    QLabel* imgHVN;
+    QTextEdit* RichEditLog;
+};

@@ -1,0 +1,189 @@
+#include "GuiFixture.h"
+
+#include "app/ExportHVNFrm.h"
+#include "app/LoginFrm.h"
+#include "app/OpenProjectFrm.h"
+#include "app/VarnelMainFrm.h"
+#include "db/Table.h"
+#include "platform/IniFile.h"
+#include "support/RunProgram.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace {
+
+using TRecords = std::vector<std::vector<TValue>>;
+
+// Every record of the project's line-item table, every field.
+TRecords LineItems(const QString& project) {
+    TTable table;
+    table.SetDatabaseName(project);
+    table.SetTableName("OSTR_PRD.db");
+    table.Open();
+    TRecords records;
+    for (table.First(); !table.Eof(); table.Next()) {
+        std::vector<TValue> record;
+        for (int f = 0; f < table.FieldCount(); ++f)
+            record.push_back(table.Fields(f).Value());
+        records.push_back(record);
+    }
+    return records;
+}
+
+// The export command through the real main window and export window, with
+// milestone logging on M3.
+class ExportTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        TIniFile ini(Home + "/Varnel.INI");
+        ini.WriteString("OPTIONS", "INCMILELOG", "1");
+        ini.WriteString("OPTIONS", "MILEINDEX", "2");
+        ini.UpdateFile();
+        Logic = std::make_unique<TOpenProject>(Prompt);
+        Main = std::make_unique<TVarnelMainFrm>(Prompt, QStringList{"Riverside Clinic Fit-out"});
+        Main->Now = [] { return QDateTime(QDate(2026, 3, 3), QTime(14, 5)); };
+        Login = std::make_unique<TLoginFrm>(Main.get());
+        Open = std::make_unique<TOpenProjectFrm>(*Logic, Prompt, Main.get());
+        Export = std::make_unique<TExportHVNFrm>(Prompt, Main.get());
+        Main->SetDialogs(Login.get(), Open.get(), Export.get());
+        Main->show();
+        QTRY_VERIFY_WITH_TIMEOUT(Logged("Varnel Stat panel= LOG=ON"), 5000);
+    }
+    void TearDown() override {
+        Main->close();
+        Export.reset();
+        Open.reset();
+        Login.reset();
+        Main.reset();
+        GuiTest::TearDown();
+    }
+
+    QListWidget* Checklist() { return Main->findChild<QListWidget*>("CheckListPhase"); }
+    QAction* ExportButton() { return Main->findChild<QAction*>("tbExportHVN"); }
+    QString Panel0() { return Main->findChild<QLabel*>("pnlStatus0")->text(); }
+    QString Id(int row) { return Checklist()->item(row)->data(Qt::UserRole).toString(); }
+    QString Name(int row) { return Checklist()->item(row)->text().section(" - ", 0, 0); }
+    // Waits for the export window's run to end, then presses Ok.
+    void PressOkWhenDone() {
+        auto* ok = Export->findChild<QPushButton*>("btnOk");
+        When([this, ok] { return Export->isVisible() && ok->isEnabled(); },
+             [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+    }
+
+    std::unique_ptr<TOpenProject> Logic;
+    std::unique_ptr<TVarnelMainFrm> Main;
+    std::unique_ptr<TLoginFrm> Login;
+    std::unique_ptr<TOpenProjectFrm> Open;
+    std::unique_ptr<TExportHVNFrm> Export;
+};
+
+} // namespace
+
+TEST_F(ExportTest, ExportsTheTickedPhasesAndWritesTheMilestoneBack) {
+    const QString project = ProjectFolder("RIVERSIDE");
+    const TRecords before = LineItems(project);
+    // Phase 0 was exported before (grey); phases 1 and 2 are ticked.
+    Checklist()->item(0)->setCheckState(Qt::PartiallyChecked);
+    Checklist()->item(1)->setCheckState(Qt::Checked);
+    Checklist()->item(2)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(ExportButton()->isEnabled());
+    const QStringList ids{Id(0), Id(1), Id(2)};
+
+    Prompt.ExpectDialogRun("TExportHVNFrm")
+        .ExpectMessage("Write logging to Ostrane Milestone Reviewed/Reference for Phases(2)?",
+                       TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::Yes);
+    PressOkWhenDone();
+    ExportButton()->trigger();
+
+    // The log as the window showed it, and its caption.
+    const QString log = Export->findChild<QTextEdit*>("RichEditLog")->toPlainText();
+    EXPECT_TRUE(
+        log.startsWith("Horvane Export - Tuesday, March 3, 2026\nRiverside Clinic Fit-out\n"))
+        << log.left(80).toStdString();
+    EXPECT_EQ(Export->windowTitle(), "Exporting - Riverside Clinic Fit-out");
+    // All three are grey now; the grid is closed; the status is the refresh's.
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(Checklist()->item(row)->checkState(), Qt::PartiallyChecked) << row;
+    EXPECT_FALSE(ExportButton()->isEnabled());
+    EXPECT_EQ(Panel0(), "Project Riverside Clinic Fit-out Active, select for export.");
+    EXPECT_TRUE(Logged("Project exported to " + Home + "/HVNInbox/9999"));
+    EXPECT_TRUE(Logged("HV logging to M3"));
+
+    // M3 = 1 on every line item of the two phases, nothing else changed.
+    const TRecords after = LineItems(project);
+    ASSERT_EQ(after.size(), before.size());
+    TTable shape;
+    shape.SetDatabaseName(project);
+    shape.SetTableName("OSTR_PRD.db");
+    shape.Open();
+    const int m3 = shape.FieldByName("M3").FieldNo() - 1;
+    const int phase = shape.FieldByName("Link_Phs").FieldNo() - 1;
+    int written = 0;
+    for (std::size_t r = 0; r < after.size(); ++r) {
+        const QString id = ValueToText(before[r][static_cast<std::size_t>(phase)]);
+        for (std::size_t f = 0; f < after[r].size(); ++f) {
+            if (static_cast<int>(f) == m3 && (id == ids[1] || id == ids[2])) {
+                EXPECT_EQ(after[r][f], TValue(qint64(1)));
+                ++written;
+            } else {
+                EXPECT_EQ(after[r][f], before[r][f]) << "record " << r << " field " << f;
+            }
+        }
+    }
+    EXPECT_GT(written, 0);
+
+    // The next save records the three ids in check-list order.
+    Main->close();
+    EXPECT_EQ(TIniFile(Home + "/Varnel.INI").ReadString("RIVERSIDE", "MRU_PHASE", ""),
+              ids.join(','));
+
+    // The import files are those of varnel-cli for the same choice.
+    const QString otherSpace = Temp.filePath("other");
+    const QString otherHome = Temp.filePath("otherhome");
+    WriteSampleSpace(otherSpace.toStdString(), std::nullopt);
+    QDir().mkpath(otherHome);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VARNEL_HOME", otherHome);
+    env.insert("VARNEL_REGISTRY", otherSpace + "/Registry.reg");
+    const TProgramResult cli = RunProgram(VARNEL_CLI,
+                                          {"export", "Riverside Clinic Fit-out", "--phase", Name(1),
+                                           "--phase", Name(2), "--job", "9999", "--no-subjobs"},
+                                          env);
+    ASSERT_EQ(cli.Exit, 0) << cli.Err.toStdString();
+    for (const QString& file : {AppRec.JobFile + ".csv", AppRec.TasksFile + ".csv"})
+        EXPECT_EQ(ReadTestFile(Home + "/HVNInbox/" + file),
+                  ReadTestFile(otherHome + "/HVNInbox/" + file))
+            << file.toStdString();
+}
+
+TEST_F(ExportTest, NoPhaseTickedAndAFailedExportAskNothing) {
+    // Nothing ticked: the box, no export window.
+    Prompt.ExpectMessage(
+        "No items selected\r\n - grey checkmarks are complete\r\n - white boxes are unselected",
+        TMsgType::Information, TMsgButtons::Ok);
+    Main->findChild<QAction*>("tbExportHVN")->setEnabled(true);
+    ExportButton()->trigger();
+
+    // The export window reports failure: aborted, no write-back question.
+    Checklist()->item(1)->setCheckState(Qt::Checked);
+    Prompt.ExpectDialog<bool>("TExportHVNFrm", false);
+    ExportButton()->trigger();
+    EXPECT_TRUE(Logged("Varnel Stat panel= Project export Aborted"));
+    EXPECT_EQ(Checklist()->item(1)->checkState(), Qt::PartiallyChecked);
+
+    // A declined write-back changes nothing in the project.
+    const TRecords before = LineItems(ProjectFolder("RIVERSIDE"));
+    Checklist()->item(2)->setCheckState(Qt::Checked);
+    Prompt.ExpectDialogRun("TExportHVNFrm")
+        .ExpectMessage("Write logging to Ostrane Milestone Reviewed/Reference for Phases(1)?",
+                       TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::No);
+    PressOkWhenDone();
+    ExportButton()->trigger();
+    EXPECT_EQ(LineItems(ProjectFolder("RIVERSIDE")), before);
+    EXPECT_TRUE(Logged("Project exported to " + Home + "/HVNInbox/9999"));
+}
