@@ -5,6 +5,7 @@
 // the display shows of it as PNG files in OUTDIR. Run it on a real X display
 // (scripts/screenshots.sh starts one).
 
+#include "app/ExportHVNFrm.h"
 #include "app/LoginFrm.h"
 #include "app/OpenProjectFrm.h"
 #include "app/QtPrompt.h"
@@ -15,17 +16,21 @@
 #include "settings/AppRec.h"
 #include "settings/OstraneRec.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -86,7 +91,8 @@ int main(int argc, char* argv[]) {
         TVarnelMainFrm window(prompt, {});
         window.show();
         Shoot(window, out + QStringLiteral("/main-splash.png"));
-        window.SetDialogs(&login, &open, nullptr);
+        TExportHVNFrm exportWindow(prompt, &window);
+        window.SetDialogs(&login, &open, &exportWindow);
         logic.GetProject(QStringLiteral("Riverside Clinic Fit-out"));
         window.DoOpen();
         auto* phases = window.findChild<QListWidget*>(QStringLiteral("CheckListPhase"));
@@ -95,6 +101,20 @@ int main(int argc, char* argv[]) {
         phases->item(3)->setCheckState(Qt::Checked);
         phases->setCurrentRow(3);
         Shoot(window, out + QStringLiteral("/main-export.png"));
+
+        // The export of those phases: the export window once its run ended.
+        auto* ok = exportWindow.findChild<QPushButton*>(QStringLiteral("btnOk"));
+        std::function<void()> whenDone;
+        whenDone = [&] {
+            if (!exportWindow.isVisible() || !ok->isEnabled()) {
+                QTimer::singleShot(50, whenDone);
+                return;
+            }
+            Shoot(exportWindow, out + QStringLiteral("/export.png"));
+            ok->click();
+        };
+        QTimer::singleShot(50, whenDone);
+        window.findChild<QAction*>(QStringLiteral("tbExportHVN"))->trigger();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "varnel-screens: %s\n", error.what());
         return 1;
