@@ -82,14 +82,16 @@ int main(int argc, char* argv[]) {
     QFile::remove(work + "/home/Varnel.INI");
 
     TQtPrompt prompt;
-    TVarnelMainFrm window(prompt, {});
+    // Started on the project, as from the command line: no login dialog.
+    TVarnelMainFrm window(prompt, {QStringLiteral("Scaled Estimate")});
     TOpenProject logic(prompt);
     TLoginFrm login(&window);
     TOpenProjectFrm open(logic, prompt, &window);
     window.SetDialogs(&login, &open, nullptr);
     window.resize(900, 600);
     window.show();
-    QApplication::processEvents();
+    while (!window.windowTitle().contains(QStringLiteral("Scaled Estimate")))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 
     // The floors, warm.
     const auto checklistQuery = [&] {
@@ -103,7 +105,7 @@ int main(int argc, char* argv[]) {
             query.Close();
         });
     };
-    const double cold = checklistQuery();
+    checklistQuery(); // the first activation loaded the tables; this one warms the query
     const double openFloor = MedianOf(args.Runs, checklistQuery);
 
     logic.GetProject(QStringLiteral("Scaled Estimate"));
@@ -118,6 +120,7 @@ int main(int argc, char* argv[]) {
     // One phase at a time, each run another one.
     std::vector<double> tickFloors;
     std::vector<double> ticks;
+    int rows = 0;
     TLineItems bare;
     bare.SetProjectPath(folder);
     bare.Refresh({phases->item(0)->data(Qt::UserRole).toString()}); // warm
@@ -130,14 +133,14 @@ int main(int argc, char* argv[]) {
             item->setCheckState(Qt::Checked); // Unticked to ticked, as a click does twice
             grid->viewport()->repaint();
         }));
+        rows += grid->model()->rowCount();
         item->setCheckState(Qt::Unchecked);
     }
     std::printf("%lld line items, median of %d runs\n", static_cast<long long>(args.LineItems),
                 args.Runs);
-    std::printf("cold  check-list query %9.1f ms (first load of the tables)\n", cold * 1e3);
     Report("open", opened, openFloor);
     Report("tick", Median(ticks), Median(tickFloors));
-    std::printf("rows in the last grid: %d\n", grid->model()->rowCount());
+    std::printf("line items shown per tick: %d on average\n", rows / args.Runs);
     std::printf("peak memory %.0f MiB\n", PeakMiB());
     return 0;
 }

@@ -177,8 +177,10 @@ void TOpenProjectFrm::FormActivate() {
     const TProjectListState state = FLogic.ActivateProjectList();
     wwDBLookupCombo->setEnabled(state.SearchEnabled);
     btnOk->setEnabled(state.OpenEnabled);
+    // No events are processed here: the dialog is still being shown, and a
+    // key that closed it now would leave its modal loop waiting for a window
+    // that is already gone. It paints as soon as that loop runs.
     dbGridProjects->setFocus();
-    QApplication::processEvents();
 }
 
 void TOpenProjectFrm::SetDirPathText(const QString& text) {

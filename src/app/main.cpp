@@ -1,11 +1,7 @@
-// varnel: the windowed program. Creates the main window and its dialogs in
-// their fixed order, runs the event loop, and destroys them in reverse order.
+// varnel: the windowed program.
 
-#include "app/ExportHVNFrm.h"
-#include "app/LoginFrm.h"
-#include "app/OpenProjectFrm.h"
 #include "app/QtPrompt.h"
-#include "app/VarnelMainFrm.h"
+#include "app/VarnelProgram.h"
 #include "estimating/ErrorText.h"
 #include "platform/DebugLog.h"
 #include "platform/VersionInfo.h"
@@ -14,7 +10,6 @@
 
 #include <exception>
 #include <iostream>
-#include <memory>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -22,24 +17,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Varnel"));
     QApplication::setApplicationVersion(VersionInfo().FileVersion);
     TQtPrompt prompt;
-    DebugLog(QStringLiteral(">>---Varnel Loading"));
+    TVarnelProgram program(prompt);
     try {
-        auto main = std::make_unique<TVarnelMainFrm>(prompt, QApplication::arguments().mid(1));
-        TOpenProject openLogic(prompt);
-        auto login = std::make_unique<TLoginFrm>(main.get());
-        auto openProject = std::make_unique<TOpenProjectFrm>(openLogic, prompt, main.get());
-        // The preferences dialog takes its place here.
-        auto exportWindow = std::make_unique<TExportHVNFrm>(prompt, main.get());
-        // The about box takes its place here.
-        main->SetDialogs(login.get(), openProject.get(), exportWindow.get());
-        DebugLog(QStringLiteral(">>---Varnel Run"));
-        main->show();
-        const int status = QApplication::exec();
-        exportWindow.reset();
-        openProject.reset();
-        login.reset();
-        main.reset();
-        return status;
+        program.Start(QApplication::arguments().mid(1));
     } catch (const std::exception& error) {
         // Only the main window's creation (reading the registry and the
         // settings) raises here; every command of the window is guarded.
@@ -50,4 +30,7 @@ int main(int argc, char* argv[]) {
             prompt.StandardError(text);
         return 1;
     }
+    const int status = QApplication::exec();
+    program.Stop();
+    return status;
 }

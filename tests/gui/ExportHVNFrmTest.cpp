@@ -1,9 +1,8 @@
 #include "GuiFixture.h"
 
 #include "app/ExportHVNFrm.h"
-#include "app/LoginFrm.h"
-#include "app/OpenProjectFrm.h"
 #include "app/VarnelMainFrm.h"
+#include "app/VarnelProgram.h"
 #include "db/Table.h"
 #include "platform/IniFile.h"
 #include "support/RunProgram.h"
@@ -44,22 +43,14 @@ protected:
         ini.WriteString("OPTIONS", "INCMILELOG", "1");
         ini.WriteString("OPTIONS", "MILEINDEX", "2");
         ini.UpdateFile();
-        Logic = std::make_unique<TOpenProject>(Prompt);
-        Main = std::make_unique<TVarnelMainFrm>(Prompt, QStringList{"Riverside Clinic Fit-out"});
+        Program.Start({"Riverside Clinic Fit-out"});
+        Main = &Program.MainFrm();
+        Export = &Program.ExportHVNFrm();
         Main->Now = [] { return QDateTime(QDate(2026, 3, 3), QTime(14, 5)); };
-        Login = std::make_unique<TLoginFrm>(Main.get());
-        Open = std::make_unique<TOpenProjectFrm>(*Logic, Prompt, Main.get());
-        Export = std::make_unique<TExportHVNFrm>(Prompt, Main.get());
-        Main->SetDialogs(Login.get(), Open.get(), Export.get());
-        Main->show();
         QTRY_VERIFY_WITH_TIMEOUT(Logged("Varnel Stat panel= LOG=ON"), 5000);
     }
     void TearDown() override {
-        Main->close();
-        Export.reset();
-        Open.reset();
-        Login.reset();
-        Main.reset();
+        Program.Stop();
         GuiTest::TearDown();
     }
 
@@ -75,11 +66,9 @@ protected:
              [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
     }
 
-    std::unique_ptr<TOpenProject> Logic;
-    std::unique_ptr<TVarnelMainFrm> Main;
-    std::unique_ptr<TLoginFrm> Login;
-    std::unique_ptr<TOpenProjectFrm> Open;
-    std::unique_ptr<TExportHVNFrm> Export;
+    TVarnelProgram Program{Prompt};
+    TVarnelMainFrm* Main = nullptr;
+    TExportHVNFrm* Export = nullptr;
 };
 
 } // namespace
@@ -93,6 +82,7 @@ TEST_F(ExportTest, ExportsTheTickedPhasesAndWritesTheMilestoneBack) {
     Checklist()->item(2)->setCheckState(Qt::Checked);
     ASSERT_TRUE(ExportButton()->isEnabled());
     const QStringList ids{Id(0), Id(1), Id(2)};
+    const QStringList names{Name(1), Name(2)};
 
     Prompt.ExpectDialogRun("TExportHVNFrm")
         .ExpectMessage("Write logging to Ostrane Milestone Reviewed/Reference for Phases(2)?",
@@ -138,7 +128,7 @@ TEST_F(ExportTest, ExportsTheTickedPhasesAndWritesTheMilestoneBack) {
     EXPECT_GT(written, 0);
 
     // The next save records the three ids in check-list order.
-    Main->close();
+    Program.Stop();
     EXPECT_EQ(TIniFile(Home + "/Varnel.INI").ReadString("RIVERSIDE", "MRU_PHASE", ""),
               ids.join(','));
 
@@ -150,10 +140,11 @@ TEST_F(ExportTest, ExportsTheTickedPhasesAndWritesTheMilestoneBack) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VARNEL_HOME", otherHome);
     env.insert("VARNEL_REGISTRY", otherSpace + "/Registry.reg");
-    const TProgramResult cli = RunProgram(VARNEL_CLI,
-                                          {"export", "Riverside Clinic Fit-out", "--phase", Name(1),
-                                           "--phase", Name(2), "--job", "9999", "--no-subjobs"},
-                                          env);
+    const TProgramResult cli =
+        RunProgram(VARNEL_CLI,
+                   {"export", "Riverside Clinic Fit-out", "--phase", names[0], "--phase", names[1],
+                    "--job", "9999", "--no-subjobs"},
+                   env);
     ASSERT_EQ(cli.Exit, 0) << cli.Err.toStdString();
     for (const QString& file : {AppRec.JobFile + ".csv", AppRec.TasksFile + ".csv"})
         EXPECT_EQ(ReadTestFile(Home + "/HVNInbox/" + file),

@@ -16,6 +16,10 @@ protected:
     void SetUp() override {
         EstimatingTest::SetUp();
         Registry = std::make_unique<TScopedEnv>("VARNEL_REGISTRY", Space + "/Registry.reg");
+        // A temporary folder of the test's own: the program's MyTemp lies in
+        // it, and a shutdown empties MyTemp.
+        ASSERT_TRUE(QDir().mkpath(Temp.filePath("tmp")));
+        TempEnv = std::make_unique<TScopedEnv>("Temp", Temp.filePath("tmp"));
     }
 
     // Runs `step` as soon as the event loop runs (inside a modal dialog's exec).
@@ -41,4 +45,5 @@ protected:
     }
 
     std::unique_ptr<TScopedEnv> Registry;
+    std::unique_ptr<TScopedEnv> TempEnv;
 };

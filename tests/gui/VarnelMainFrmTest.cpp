@@ -1,10 +1,8 @@
 #include "GuiFixture.h"
 
-#include "app/ExportHVNFrm.h"
-#include "app/LoginFrm.h"
 #include "app/MainLayout.h"
-#include "app/OpenProjectFrm.h"
 #include "app/VarnelMainFrm.h"
+#include "app/VarnelProgram.h"
 #include "platform/IniFile.h"
 
 #include <QAction>
@@ -23,36 +21,25 @@ namespace {
 // sample project space.
 class VarnelMainFrmTest : public GuiTest {
 protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        // The settings of the window's creation read the registry's data path.
-        Logic = std::make_unique<TOpenProject>(Prompt);
-    }
     void TearDown() override {
         Close();
         GuiTest::TearDown();
     }
 
-    // Creates the window with `params` and shows it; waits for the first activation.
+    // Starts the program with `params`; waits for the first activation.
     void Start(const QStringList& params) {
         const int shown = Count("Varnel Stat panel= LOG=");
-        Main = std::make_unique<TVarnelMainFrm>(Prompt, params);
-        Login = std::make_unique<TLoginFrm>(Main.get());
-        Open = std::make_unique<TOpenProjectFrm>(*Logic, Prompt, Main.get());
-        Export = std::make_unique<TExportHVNFrm>(Prompt, Main.get());
-        Main->SetDialogs(Login.get(), Open.get(), Export.get());
-        Main->show();
+        Program = std::make_unique<TVarnelProgram>(Prompt);
+        Program->Start(params);
+        Main = &Program->MainFrm();
         // The first activation ends with the LOG panel of FormRepaint.
         QTRY_VERIFY_WITH_TIMEOUT(Count("Varnel Stat panel= LOG=") > shown, 5000);
     }
     void Close() {
-        if (!Main)
-            return;
-        Main->close();
-        Export.reset();
-        Open.reset();
-        Login.reset();
-        Main.reset();
+        if (Program)
+            Program->Stop();
+        Program.reset();
+        Main = nullptr;
     }
 
     template <class T> T* Child(const char* name) {
@@ -87,11 +74,8 @@ protected:
         return -1;
     }
 
-    std::unique_ptr<TOpenProject> Logic;
-    std::unique_ptr<TVarnelMainFrm> Main;
-    std::unique_ptr<TLoginFrm> Login;
-    std::unique_ptr<TOpenProjectFrm> Open;
-    std::unique_ptr<TExportHVNFrm> Export;
+    std::unique_ptr<TVarnelProgram> Program;
+    TVarnelMainFrm* Main = nullptr;
 };
 
 } // namespace
@@ -132,13 +116,17 @@ TEST_F(VarnelMainFrmTest, StartsWithACommandLineTitleAndShutsDownInOrder) {
     EXPECT_EQ(Main->windowTitle(), "Varnel - [/] Worked Example");
     EXPECT_EQ(Page(), 1);
     // The start-up's log lines, in order.
+    const int loading = LogIndex(">>---Varnel Loading");
     const int created = LogIndex("Main formCreate done.");
+    const int run = LogIndex(">>---Varnel Run");
     const int activating = LogIndex(">>---Activating  Varnel: ");
     const int temp = LogIndex("myTemp             = " + AppRec.MyTemp);
     const int param = LogIndex("Command param 1 = worked example");
     const int opened = LogIndex("Project Open       = Worked Example");
-    EXPECT_GE(created, 0);
-    EXPECT_LT(created, activating);
+    EXPECT_GE(loading, 0);
+    EXPECT_LT(loading, created);
+    EXPECT_LT(created, run);
+    EXPECT_LT(run, activating);
     EXPECT_LT(activating, temp);
     EXPECT_LT(temp, param);
     EXPECT_LT(param, opened);

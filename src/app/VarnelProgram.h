@@ -1,0 +1,47 @@
+#pragma once
+
+#include "estimating/OpenProject.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class TExportHVNFrm;
+class TLoginFrm;
+class TOpenProjectFrm;
+class TPrompt;
+class TVarnelMainFrm;
+
+// The windows of one run of the program, created in their fixed order and
+// destroyed in the reverse order: the main window, the login, the project
+// selection, the export window. Between Start and Stop the caller runs the
+// event loop.
+class TVarnelProgram {
+public:
+    explicit TVarnelProgram(TPrompt& prompt);
+    ~TVarnelProgram();
+    TVarnelProgram(const TVarnelProgram&) = delete;
+    TVarnelProgram& operator=(const TVarnelProgram&) = delete;
+
+    // Logs ">>---Varnel Loading", creates the windows (the main window reads
+    // the settings and may raise what reading them raises), logs
+    // ">>---Varnel Run" and shows the main window; its first activation
+    // follows from the event loop. `params`: the command-line parameters.
+    void Start(const QStringList& params);
+    // Destroys the windows in reverse order (the main window last). Does
+    // nothing when they are gone.
+    void Stop();
+
+    TVarnelMainFrm& MainFrm() { return *FMain; }
+    TLoginFrm& LoginFrm() { return *FLogin; }
+    TOpenProjectFrm& OpenProjectFrm() { return *FOpenProject; }
+    TExportHVNFrm& ExportHVNFrm() { return *FExport; }
+
+private:
+    TPrompt& FPrompt;
+    std::unique_ptr<TOpenProject> FOpenLogic;
+    std::unique_ptr<TVarnelMainFrm> FMain;
+    std::unique_ptr<TLoginFrm> FLogin;
+    std::unique_ptr<TOpenProjectFrm> FOpenProject;
+    std::unique_ptr<TExportHVNFrm> FExport;
+};
