@@ -92,3 +92,17 @@ double ShellFloor(const QString& work, const QString& folder, int runs, int expe
         Die(QStringLiteral("the shell gave %1 rows, the query %2").arg(rows).arg(expectedRows));
     return Median(times);
 }
+
+double Seconds(const std::function<void()>& step) {
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+double MedianOf(int runs, const std::function<double()>& run) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(run());
+    return Median(times);
+}

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // The options every benchmark over a generated project takes.
@@ -19,6 +20,9 @@ TBenchArgs ParseBenchArgs(const QStringList& args, int defaultRuns, const char* 
 [[noreturn]] void Die(const QString& why);
 
 double Median(std::vector<double> values);
+// The seconds `step` takes, and the median of `runs` runs of a timing.
+double Seconds(const std::function<void()>& step);
+double MedianOf(int runs, const std::function<double()>& run);
 
 // Writes the sample project space with a scaled project of `lineItems` line
 // items into work/space unless it is there already; returns the project's folder.

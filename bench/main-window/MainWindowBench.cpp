@@ -22,7 +22,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QTableView>
@@ -34,20 +33,6 @@
 namespace {
 
 const char* const Usage = "Usage: bench-main-window [--line-items N] [--runs N] [--keep DIR]";
-
-double Seconds(const std::function<void()>& step) {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
-double MedianOf(int runs, const std::function<double()>& run) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(run());
-    return Median(times);
-}
 
 // The peak resident memory of this process, in MiB.
 double PeakMiB() {

@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,20 +51,6 @@ void WriteProjectList(const QString& system, int count) {
                        QString(), qint64(i % 100 == 0 ? 1 : 0)});
     }
     writer.Commit();
-}
-
-double Seconds(const std::function<void()>& step) {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
-double MedianOf(int runs, const std::function<double()>& run) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(run());
-    return Median(times);
 }
 
 void Report(const char* what, double measured, double floor) {

@@ -23,19 +23,9 @@ QPixmap LoadArrow(const QString& resource) {
     return pixmap;
 }
 
+// Memo, binary, BCD and raw-byte columns are not sorted on.
 bool IsSortableType(TFieldType type) {
-    switch (type) {
-    case TFieldType::Memo:
-    case TFieldType::Binary:
-    case TFieldType::FmtMemo:
-    case TFieldType::Ole:
-    case TFieldType::Graphic:
-    case TFieldType::BCD:
-    case TFieldType::Bytes:
-        return false;
-    default:
-        return true;
-    }
+    return !IsBlobType(type) && type != TFieldType::BCD && type != TFieldType::Bytes;
 }
 
 // Shows the hourglass for its lifetime.
