@@ -13,6 +13,8 @@ packages=(
   clang libclang-rt-14-dev         # sanitizer and libFuzzer builds
   clang-format                     # the format check
   pxlib-dev                        # independent Paradox reader/writer, tests and benchmarks only
+  cups                             # a print server of the tests' own as the default printer
+  poppler-utils                    # pdfinfo and pdftotext read the printed PDF back
 )
 missing=()
 for p in "${packages[@]}"; do

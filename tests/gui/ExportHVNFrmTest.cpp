@@ -1,6 +1,7 @@
 #include "GuiFixture.h"
 
 #include "app/ExportHVNFrm.h"
+#include "app/QtPrompt.h"
 #include "app/VarnelMainFrm.h"
 #include "app/VarnelProgram.h"
 #include "db/Table.h"
@@ -10,6 +11,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <QPrinterInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -177,4 +180,71 @@ TEST_F(ExportTest, NoPhaseTickedAndAFailedExportAskNothing) {
     ExportButton()->trigger();
     EXPECT_EQ(LineItems(ProjectFolder("RIVERSIDE")), before);
     EXPECT_TRUE(Logged("Project exported to " + Home + "/HVNInbox/9999"));
+}
+
+// A real print on the default printer that scripts/test.sh sets up: a print
+// server that keeps each job's document in its spool folder,
+// VARNEL_PRINT_SPOOL, as the job's d<number>-001 file.
+TEST_F(ExportTest, PrintsTheLogOnTheDefaultPrinter) {
+    const QString spool = qEnvironmentVariable("VARNEL_PRINT_SPOOL");
+    if (spool.isEmpty())
+        GTEST_SKIP() << "no print server (scripts/test.sh starts one)";
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    Prompt.Printer = [](const TPrintJob& job) { TQtPrompt().Print(job); };
+    Checklist()->item(1)->setCheckState(Qt::Checked);
+    Prompt.ExpectDialogRun("TExportHVNFrm")
+        .ExpectPrint("Export Log Riverside Clinic Fit-out")
+        .ExpectMessage("Write logging to Ostrane Milestone Reviewed/Reference for Phases(1)?",
+                       TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::No);
+    auto* ok = Export->findChild<QPushButton*>("btnOk");
+    auto* print = Export->findChild<QPushButton*>("btnPrint");
+    When([this, ok] { return Export->isVisible() && ok->isEnabled(); },
+         [ok, print] {
+             QTest::mouseClick(print, Qt::LeftButton);
+             QTest::mouseClick(ok, Qt::LeftButton);
+         });
+    ExportButton()->trigger();
+    const QStringList log = Export->Run().Log();
+
+    // The job's document, a PDF: its title, and the log as its text. The
+    // document is complete once Print returned.
+    QString pdf;
+    for (const QFileInfo& file : QDir(spool).entryInfoList({"d*-001"}, QDir::Files, QDir::Time))
+        if (file.lastModified() >= started && pdf.isEmpty())
+            pdf = file.filePath();
+    ASSERT_FALSE(pdf.isEmpty()) << "no job document in " << spool.toStdString();
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                    .contains("Export Log Riverside Clinic Fit-out"));
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& line : log) {
+        if (line.trimmed().isEmpty())
+            continue;
+        EXPECT_TRUE(printed.contains(line.trimmed())) << line.toStdString();
+    }
+}
+
+TEST_F(ExportTest, PrintingWithoutAPrinterShowsTheError) {
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a default printer";
+    Prompt.Printer = [](const TPrintJob& job) { TQtPrompt().Print(job); };
+    Checklist()->item(1)->setCheckState(Qt::Checked);
+    Prompt.ExpectDialogRun("TExportHVNFrm")
+        .ExpectPrint("Export Log Riverside Clinic Fit-out")
+        .ExpectStandardError("No default printer")
+        .ExpectMessage("Write logging to Ostrane Milestone Reviewed/Reference for Phases(1)?",
+                       TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::No);
+    auto* ok = Export->findChild<QPushButton*>("btnOk");
+    auto* print = Export->findChild<QPushButton*>("btnPrint");
+    When([this, ok] { return Export->isVisible() && ok->isEnabled(); },
+         [ok, print] {
+             QTest::mouseClick(print, Qt::LeftButton);
+             QTest::mouseClick(ok, Qt::LeftButton);
+         });
+    ExportButton()->trigger();
 }

@@ -117,5 +117,7 @@ void TScriptedPrompt::Print(const TPrintJob& job) {
     const TExpected expected = Take(QStringLiteral("Print: ") + job.DocumentName);
     if (!expected.Text.isEmpty())
         throw std::runtime_error(expected.Text.toStdString());
+    if (Printer)
+        Printer(job);
     FPrinted.push_back(job);
 }

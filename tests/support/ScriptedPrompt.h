@@ -46,6 +46,9 @@ public:
 
     const QStringList& Shown() const { return FShown; }
     const std::vector<TPrintJob>& PrintedJobs() const { return FPrinted; }
+    // When set, an expected print without a scripted error goes to this
+    // printer too (a widget test prints for real).
+    std::function<void(const TPrintJob&)> Printer;
     // Expectations not yet used.
     std::size_t Pending() const { return FExpected.size(); }
 
