@@ -225,7 +225,7 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     DBGridItems = new QTableView(Splitter1);
     DBGridItems->setObjectName(QStringLiteral("DBGridItems"));
     DBGridItems->setAccessibleName(QStringLiteral("Line items"));
-    dsItems = new TDataSetModel(this);
+    dsItems = std::make_unique<TDataSetModel>();
     dsItems->setObjectName(QStringLiteral("dsItems"));
     dsItems->SetColumns({{QStringLiteral("PHASE"), QStringLiteral("PHASE"), 15},
                          {QStringLiteral("LOCATION"), QStringLiteral("LOCATION"), 30},
@@ -234,7 +234,7 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
                          {QStringLiteral("Product"), QStringLiteral("Product"), 20},
                          {QStringLiteral("UOM"), QStringLiteral("UOM"), 20}});
     dsItems->SetDataSet(&FLineItems.qryItems());
-    DBGridItems->setModel(dsItems);
+    DBGridItems->setModel(dsItems.get());
     DBGridItems->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridItems->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -337,7 +337,6 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
 }
 
 TVarnelMainFrm::~TVarnelMainFrm() {
-    dsItems->SetDataSet(nullptr);
     try {
         Session().Close();
         Session().DropConnections();

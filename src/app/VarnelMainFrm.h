@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -97,6 +98,9 @@ private:
     bool FirstActivate = true;
     TPhaseChecklist FChecklist;
     TLineItems FLineItems;
+    // Not a child of the window: it must go before FLineItems, which it
+    // observes, also when the constructor raises.
+    std::unique_ptr<TDataSetModel> dsItems;
 
     QToolBar* ToolBar;
     QAction* tbExportHVN;
@@ -110,7 +114,6 @@ private:
     QCheckBox* CheckBoxAsPhases;
     QListWidget* CheckListPhase;
     QTableView* DBGridItems;
-    TDataSetModel* dsItems;
     QLabel* pnlFileHeader;
     QTreeView* Shell_ListView;
     QFileSystemModel* FInboxModel;
