@@ -45,7 +45,7 @@ PreserveJobFiles Yes
 EOF
   cupsd -f -c "$print_root/cupsd.conf" -s "$print_root/cups-files.conf" &
   cupsd_pid=$!
-  trap 'kill "$cupsd_pid" 2>/dev/null || true; rm -rf "$print_root"' EXIT
+  trap 'kill "$cupsd_pid" 2>/dev/null || true; wait "$cupsd_pid" 2>/dev/null || true; rm -rf "$print_root"' EXIT
   export CUPS_SERVER="$print_root/cups.sock"
   for _ in $(seq 50); do lpstat -r >/dev/null 2>&1 && break; sleep 0.2; done
   if lpadmin -p VarnelPrinter -E -v file:/dev/null && lpadmin -d VarnelPrinter; then

@@ -14,6 +14,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextEdit>
 
 namespace {
@@ -221,12 +222,11 @@ TEST_F(ExportTest, PrintsTheLogOnTheDefaultPrinter) {
     QProcess text;
     text.start("pdftotext", {"-layout", pdf, "-"});
     ASSERT_TRUE(text.waitForFinished(30000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-    for (const QString& line : log) {
-        if (line.trimmed().isEmpty())
-            continue;
-        EXPECT_TRUE(printed.contains(line.trimmed())) << line.toStdString();
-    }
+    // Compared without white space: the page wraps a long line where it likes.
+    const auto bare = [](QString value) { return value.remove(QRegularExpression("\\s")); };
+    const QString printed = bare(QString::fromUtf8(text.readAllStandardOutput()));
+    for (const QString& line : log)
+        EXPECT_TRUE(printed.contains(bare(line))) << line.toStdString();
 }
 
 TEST_F(ExportTest, PrintingWithoutAPrinterShowsTheError) {
