@@ -5,8 +5,10 @@
 // the display shows of it as PNG files in OUTDIR. Run it on a real X display
 // (scripts/screenshots.sh starts one).
 
+#include "app/AboutFrm.h"
 #include "app/LoginFrm.h"
 #include "app/OpenProjectFrm.h"
+#include "app/PreferencesFrm.h"
 #include "app/QtPrompt.h"
 #include "app/VarnelMainFrm.h"
 #include "components/MySortGrid.h"
@@ -21,7 +23,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 
 #include <cstdio>
@@ -95,6 +99,35 @@ int main(int argc, char* argv[]) {
         phases->item(3)->setCheckState(Qt::Checked);
         phases->setCurrentRow(3);
         Shoot(window, out + QStringLiteral("/main-export.png"));
+
+        // The preferences over the open estimate, each of the three pages,
+        // then the about box.
+        TPreferences preferencesLogic(prompt);
+        TPreferencesFrm preferences(preferencesLogic, &window);
+        preferences.show();
+        auto* pages = preferences.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+        const QStringList pageNames{QStringLiteral("export"), QStringLiteral("tasks"),
+                                    QStringLiteral("logging")};
+        for (int page = 0; page < pageNames.size(); ++page) {
+            pages->setCurrentIndex(page);
+            Shoot(preferences,
+                  out + QStringLiteral("/preferences-") + pageNames[page] + QStringLiteral(".png"));
+        }
+        preferences.reject();
+
+        TAboutFrm about(&window);
+        about.show();
+        Shoot(about, out + QStringLiteral("/about.png"));
+        about.hide();
+
+        // With milestone logging, the end of the list.
+        AppRec.IncMileLog = true;
+        AppRec.MileIndex = 2;
+        about.show();
+        auto* list = about.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+        list->moveCursor(QTextCursor::End);
+        list->ensureCursorVisible();
+        Shoot(about, out + QStringLiteral("/about-logging.png"));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "varnel-screens: %s\n", error.what());
         return 1;
