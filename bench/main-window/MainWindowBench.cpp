@@ -72,7 +72,7 @@ int main(int argc, char* argv[]) {
     TOpenProject logic(prompt);
     TLoginFrm login(&window);
     TOpenProjectFrm open(logic, prompt, &window);
-    window.SetDialogs(&login, &open, nullptr);
+    window.SetDialogs({&login, &open, nullptr, nullptr, nullptr});
     window.resize(900, 600);
     window.show();
     while (!window.windowTitle().contains(QStringLiteral("Scaled Estimate")))

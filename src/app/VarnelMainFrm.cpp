@@ -1,9 +1,11 @@
 #include "app/VarnelMainFrm.h"
 
+#include "app/AboutFrm.h"
 #include "app/ExportHVNFrm.h"
 #include "app/LoginFrm.h"
 #include "app/MainLayout.h"
 #include "app/OpenProjectFrm.h"
+#include "app/PreferencesFrm.h"
 #include "app/StartDialogs.h"
 #include "components/DataSetModel.h"
 #include "components/Gradient.h"
@@ -131,15 +133,19 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
     QMenu* mnuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
-    mnuEdit->addAction(QStringLiteral("&Preferences"))
-        ->setObjectName(QStringLiteral("mnuEditPref"));
+    QAction* mnuEditPref = mnuEdit->addAction(QStringLiteral("&Preferences"));
+    mnuEditPref->setObjectName(QStringLiteral("mnuEditPref"));
     QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    mnuHelp->addAction(QStringLiteral("About"))->setObjectName(QStringLiteral("mnuAbout"));
+    QAction* mnuAbout = mnuHelp->addAction(QStringLiteral("About"));
+    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
     connect(mnuFile, &QMenu::aboutToShow, this, [this] { Guarded([this] { mnuFileClick(); }); });
     connect(mnuFileOpen, &QAction::triggered, this,
             [this] { Guarded([this] { mnuFileOpenClick(); }); });
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+    connect(mnuEditPref, &QAction::triggered, this,
+            [this] { Guarded([this] { mnuEditPrefClick(); }); });
+    connect(mnuAbout, &QAction::triggered, this, [this] { Guarded([this] { mnuAboutClick(); }); });
 
     // Tool bar.
     ToolBar = new TGradientToolBar(QStringLiteral("ToolBar"), this);
@@ -350,13 +356,6 @@ TVarnelMainFrm::~TVarnelMainFrm() {
     DebugLog(QStringLiteral("----<<Form Destroy done."));
 }
 
-void TVarnelMainFrm::SetDialogs(TLoginFrm* login, TOpenProjectFrm* openProject,
-                                TExportHVNFrm* exportWindow) {
-    FLogin = login;
-    FOpenProject = openProject;
-    FExportWindow = exportWindow;
-}
-
 void TVarnelMainFrm::SetProgressMaximum(int maximum) {
     pbStatus->setMaximum(maximum);
 }
@@ -365,17 +364,29 @@ void TVarnelMainFrm::SetProgressPosition(int position) {
     pbStatus->setValue(position);
 }
 
+void TVarnelMainFrm::mnuEditPrefClick() {
+    // A new inbox is shown at once; the window then shows the settings as
+    // they are now, also after Cancel.
+    if (EditPreferences(*FDialogs.Preferences))
+        ShowInbox();
+    FormRepaint();
+}
+
+void TVarnelMainFrm::mnuAboutClick() {
+    ShowAbout(*FDialogs.About, FPrompt);
+}
+
 void TVarnelMainFrm::tbExportHVNClick() {
     pbStatus->setValue(0);
     AppRec.JobNumber = EditJobNo->text();
     AppRec.AsPhases = CheckBoxAsPhases->isChecked();
     TExportCommand command(AppRec, OstraneRec, FPrompt, *this);
     command.Now = Now;
-    FExportWindow->Run().Now = Now;
+    FDialogs.Export->Run().Now = Now;
     command.Execute(FChecklist, [this] {
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const std::function<std::optional<bool>()> run = [this] {
-            return std::optional<bool>(FExportWindow->Execute());
+            return std::optional<bool>(FDialogs.Export->Execute());
         };
         return ShowDialog(FPrompt, QStringLiteral("TExportHVNFrm"), run).value_or(false);
     });
@@ -437,16 +448,18 @@ void TVarnelMainFrm::FirstActivation() {
         // Both report their own failures.
     }
     FormResize();
+    if (FDialogs.About)
+        FDialogs.About->FillVersionLabels();
     SplashPanel->SetMyLogo(imgLogo->pixmap());
     SplashPanel->SetMyTitle(VersionInfoValue(QStringLiteral("FileDescription")));
     SplashPanel->SetMyCopyright(VersionInfoValue(QStringLiteral("LegalCopyright")));
     SplashPanel->SetMyVersion(QStringLiteral("Version ") +
                               VersionInfoValue(QStringLiteral("FileVersion")));
     SplashPanel->Relayout();
-    if (!FLogin || !FOpenProject)
+    if (!FDialogs.Login || !FDialogs.OpenProject)
         return;
-    GetUserAndProject(FParams, FOpenProject->Logic(), StartDialogs(*FLogin, *FOpenProject),
-                      FPrompt);
+    GetUserAndProject(FParams, FDialogs.OpenProject->Logic(),
+                      StartDialogs(*FDialogs.Login, *FDialogs.OpenProject), FPrompt);
     DoOpen();
 }
 
@@ -532,7 +545,7 @@ void TVarnelMainFrm::DoOpen() {
     PageControl1->setCurrentIndex(0);
     FLineItems.Close();
     SaveSettings();
-    const TOpenRec& chosen = FOpenProject->Logic().OpenRec;
+    const TOpenRec& chosen = FDialogs.OpenProject->Logic().OpenRec;
     if (chosen.Selected) {
         FLineItems.SetProjectPath(chosen.ProjectPath);
         ShowStatus(0, QStringLiteral("Select Phase"));
@@ -592,7 +605,7 @@ void TVarnelMainFrm::tbClearAllClick() {
 void TVarnelMainFrm::mnuFileClick() {
     for (int i = static_cast<int>(FFileItems.size()); i >= 1; --i) {
         const QString title = OstraneRec.MRU[i];
-        const bool here = !title.isEmpty() && FOpenProject->Logic().IsProjectHere(title);
+        const bool here = !title.isEmpty() && FDialogs.OpenProject->Logic().IsProjectHere(title);
         const TMruItem shown = MruItem(QStringLiteral("&%1 ").arg(i), title, here);
         QAction* item = FFileItems[static_cast<std::size_t>(i - 1)];
         item->setText(shown.Caption);
@@ -602,10 +615,12 @@ void TVarnelMainFrm::mnuFileClick() {
 }
 
 void TVarnelMainFrm::mnuFileOpenClick() {
-    const std::function<std::optional<TOpenRec>()> run = [this] { return FOpenProject->Execute(); };
+    const std::function<std::optional<TOpenRec>()> run = [this] {
+        return FDialogs.OpenProject->Execute();
+    };
     const auto choice = ShowDialog(FPrompt, QStringLiteral("TOpenProjectFrm"), run);
     if (choice) {
-        FOpenProject->Logic().OpenRec = *choice;
+        FDialogs.OpenProject->Logic().OpenRec = *choice;
         DoOpen();
     } else {
         FormRepaint();
@@ -613,7 +628,7 @@ void TVarnelMainFrm::mnuFileOpenClick() {
 }
 
 void TVarnelMainFrm::MenuFileMRUClick(QAction* item) {
-    FOpenProject->Logic().GetProject(MruTitle(item->text()));
+    FDialogs.OpenProject->Logic().GetProject(MruTitle(item->text()));
     DoOpen();
 }
 

@@ -25,12 +25,24 @@ class QTableView;
 class QToolBar;
 class QTreeView;
 class TDataSetModel;
+class TAboutFrm;
 class TExportHVNFrm;
 class TLoginFrm;
 class TOpenProject;
 class TOpenProjectFrm;
+class TPreferencesFrm;
 class TPrompt;
 class TSplashPanel;
+
+// The dialogs the main window shows; any may be missing where a command
+// needs none of them (screenshots, benchmarks).
+struct TMainDialogs {
+    TLoginFrm* Login = nullptr;
+    TOpenProjectFrm* OpenProject = nullptr;
+    TPreferencesFrm* Preferences = nullptr;
+    TExportHVNFrm* Export = nullptr;
+    TAboutFrm* About = nullptr;
+};
 
 // The main window: a splash page while no project is open, else the export
 // page with the phase check list beside the line items of the ticked phases,
@@ -49,7 +61,7 @@ public:
     ~TVarnelMainFrm() override;
 
     // The dialogs the window shows, created after it in the start-up order.
-    void SetDialogs(TLoginFrm* login, TOpenProjectFrm* openProject, TExportHVNFrm* exportWindow);
+    void SetDialogs(const TMainDialogs& dialogs) { FDialogs = dialogs; }
     // The clock of the write-back's reference texts.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
@@ -76,6 +88,8 @@ private:
     void mnuFileOpenClick();
     void MenuFileMRUClick(QAction* item);
     void CheckListPhaseClickCheck(QListWidgetItem* item);
+    void mnuEditPrefClick();
+    void mnuAboutClick();
     void tbExportHVNClick();
     void tbSelectAllClick();
     void tbClearAllClick();
@@ -92,9 +106,7 @@ private:
 
     TPrompt& FPrompt;
     QStringList FParams;
-    TLoginFrm* FLogin = nullptr;
-    TOpenProjectFrm* FOpenProject = nullptr;
-    TExportHVNFrm* FExportWindow = nullptr;
+    TMainDialogs FDialogs;
     bool FirstActivate = true;
     TPhaseChecklist FChecklist;
     TLineItems FLineItems;

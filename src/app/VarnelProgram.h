@@ -6,16 +6,19 @@
 
 #include <memory>
 
+class TAboutFrm;
 class TExportHVNFrm;
 class TLoginFrm;
 class TOpenProjectFrm;
+class TPreferences;
+class TPreferencesFrm;
 class TPrompt;
 class TVarnelMainFrm;
 
 // The windows of one run of the program, created in their fixed order and
 // destroyed in the reverse order: the main window, the login, the project
-// selection, the export window. Between Start and Stop the caller runs the
-// event loop.
+// selection, the preferences, the export window, the about box. Between Start and Stop the caller
+// runs the event loop.
 class TVarnelProgram {
 public:
     explicit TVarnelProgram(TPrompt& prompt);
@@ -35,13 +38,18 @@ public:
     TVarnelMainFrm& MainFrm() { return *FMain; }
     TLoginFrm& LoginFrm() { return *FLogin; }
     TOpenProjectFrm& OpenProjectFrm() { return *FOpenProject; }
+    TPreferencesFrm& PreferencesFrm() { return *FPreferences; }
     TExportHVNFrm& ExportHVNFrm() { return *FExport; }
+    TAboutFrm& AboutFrm() { return *FAbout; }
 
 private:
     TPrompt& FPrompt;
     std::unique_ptr<TOpenProject> FOpenLogic;
+    std::unique_ptr<TPreferences> FPreferencesLogic;
     std::unique_ptr<TVarnelMainFrm> FMain;
     std::unique_ptr<TLoginFrm> FLogin;
     std::unique_ptr<TOpenProjectFrm> FOpenProject;
+    std::unique_ptr<TPreferencesFrm> FPreferences;
     std::unique_ptr<TExportHVNFrm> FExport;
+    std::unique_ptr<TAboutFrm> FAbout;
 };

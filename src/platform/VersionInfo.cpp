@@ -28,8 +28,11 @@ QString VersionInfoValue(const QString& key) {
     return QString();
 }
 
+QString ExecutableDateTime() {
+    return DateTimeText(QFileInfo(QCoreApplication::applicationFilePath()).lastModified());
+}
+
 QString GetProductInfo() {
-    const QDateTime built = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
     return VersionInfo().ProductName + QStringLiteral(": ") + VersionInfo().FileVersion +
-           QStringLiteral(" (") + DateTimeText(built) + QLatin1Char(')');
+           QStringLiteral(" (") + ExecutableDateTime() + QLatin1Char(')');
 }

@@ -13,7 +13,11 @@ struct TVersionInfo {
 
 const TVersionInfo& VersionInfo();
 
-// "<ProductName>: <FileVersion> (<date and time of the executable file>)".
+// The date and time of the running executable file (its last modification),
+// as DateTimeText writes them.
+QString ExecutableDateTime();
+
+// "<ProductName>: <FileVersion> (<ExecutableDateTime>)".
 QString GetProductInfo();
 
 // The value of one key ("ProductName", "FileVersion", "FileDescription",

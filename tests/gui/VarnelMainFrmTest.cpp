@@ -3,6 +3,7 @@
 #include "app/MainLayout.h"
 #include "app/VarnelMainFrm.h"
 #include "app/VarnelProgram.h"
+#include "estimating/Preferences.h"
 #include "platform/IniFile.h"
 
 #include <QAction>
@@ -257,4 +258,16 @@ TEST_F(VarnelMainFrmTest, TheCsvTabListsTheInboxImportFilesAndDeletesOnConfirmat
     view->customContextMenuRequested(view->visualRect(job).center());
     EXPECT_FALSE(QFile::exists(inbox + "/" + name));
     EXPECT_TRUE(QFile::exists(inbox + "/notes.txt"));
+}
+
+TEST_F(VarnelMainFrmTest, TheMenusShowThePreferencesAndTheAboutBox) {
+    Start({"Worked Example"});
+    const int repaints = Count("Varnel Stat panel= LOG=");
+    Prompt.ExpectDialog<TPreferenceValues>("TPreferencesFrm", std::nullopt)
+        .ExpectDialog<bool>("TAboutFrm", true);
+    Action("mnuEditPref")->trigger();
+    // Cancelled: the window shows its state again.
+    EXPECT_EQ(Count("Varnel Stat panel= LOG="), repaints + 1);
+    EXPECT_EQ(Page(), 1);
+    Action("mnuAbout")->trigger();
 }

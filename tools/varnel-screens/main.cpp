@@ -5,9 +5,11 @@
 // the display shows of it as PNG files in OUTDIR. Run it on a real X display
 // (scripts/screenshots.sh starts one).
 
+#include "app/AboutFrm.h"
 #include "app/ExportHVNFrm.h"
 #include "app/LoginFrm.h"
 #include "app/OpenProjectFrm.h"
+#include "app/PreferencesFrm.h"
 #include "app/QtPrompt.h"
 #include "app/VarnelMainFrm.h"
 #include "components/MySortGrid.h"
@@ -23,8 +25,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -92,7 +96,7 @@ int main(int argc, char* argv[]) {
         window.show();
         Shoot(window, out + QStringLiteral("/main-splash.png"));
         TExportHVNFrm exportWindow(prompt, &window);
-        window.SetDialogs(&login, &open, &exportWindow);
+        window.SetDialogs({&login, &open, nullptr, &exportWindow, nullptr});
         logic.GetProject(QStringLiteral("Riverside Clinic Fit-out"));
         window.DoOpen();
         auto* phases = window.findChild<QListWidget*>(QStringLiteral("CheckListPhase"));
@@ -115,6 +119,35 @@ int main(int argc, char* argv[]) {
         };
         QTimer::singleShot(50, whenDone);
         window.findChild<QAction*>(QStringLiteral("tbExportHVN"))->trigger();
+
+        // The preferences over the open estimate, each of the three pages,
+        // then the about box.
+        TPreferences preferencesLogic(prompt);
+        TPreferencesFrm preferences(preferencesLogic, &window);
+        preferences.show();
+        auto* pages = preferences.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+        const QStringList pageNames{QStringLiteral("export"), QStringLiteral("tasks"),
+                                    QStringLiteral("logging")};
+        for (int page = 0; page < pageNames.size(); ++page) {
+            pages->setCurrentIndex(page);
+            Shoot(preferences,
+                  out + QStringLiteral("/preferences-") + pageNames[page] + QStringLiteral(".png"));
+        }
+        preferences.reject();
+
+        TAboutFrm about(&window);
+        about.show();
+        Shoot(about, out + QStringLiteral("/about.png"));
+        about.hide();
+
+        // With milestone logging, the end of the list.
+        AppRec.IncMileLog = true;
+        AppRec.MileIndex = 2;
+        about.show();
+        auto* list = about.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+        list->moveCursor(QTextCursor::End);
+        list->ensureCursorVisible();
+        Shoot(about, out + QStringLiteral("/about-logging.png"));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "varnel-screens: %s\n", error.what());
         return 1;

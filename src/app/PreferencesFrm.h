@@ -1,0 +1,72 @@
+#pragma once
+
+#include "estimating/Preferences.h"
+
+#include <QDialog>
+
+#include <optional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+// "Edit Varnel Preferences": the inbox folder, the import files' names and
+// header line on "Export", the task grouping with a guide to its tasks on
+// "Tasks", the write-back after an export on "Logging". The logic is
+// TPreferences'; the form maps its widgets onto it. Created once, after the
+// settings and the milestone captions were read (the captions are taken at
+// creation), and shown as often as needed; it keeps its tab page between
+// showings.
+class TPreferencesFrm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TPreferencesFrm(TPreferences& logic, QWidget* parent = nullptr);
+
+    // Shows the dialog modally with the options of AppRec. Returns what the
+    // controls hold when it closes with Ok, or nothing when it was cancelled.
+    // AppRec is not changed.
+    std::optional<TPreferenceValues> Execute();
+
+    TPreferences& Logic() { return FLogic; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormActivate();
+    void SpeedButtonInboxClick();
+    void rgTasksClick();
+    void cbIncMileLogClick();
+    // The milestone chosen: the entry whose caption the box shows, else -1.
+    int MileIndexShown() const;
+    TPreferenceValues Values() const;
+
+    TPreferences& FLogic;
+    QTabWidget* PageControl1;
+    QToolButton* SpeedButtonInbox;
+    QLineEdit* EditExportHome;
+    QLineEdit* EditJob;
+    QLineEdit* EditSubJobs;
+    QLineEdit* EditTasks;
+    QCheckBox* CheckBoxHeader;
+    QButtonGroup* rgTasksItems;
+    QPlainTextEdit* memoTasks;
+    QCheckBox* cbIncMileLog;
+    QComboBox* comboMiles;
+    QCheckBox* cbIncRefLog;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+};
+
+// The main window's "&Preferences" command: TPreferences::Edit with this
+// dialog. Returns true when the inbox was set anew: the caller then shows the
+// inbox (Inbox of AppRec) in its file view and header. The caller brings
+// itself in line with the settings afterwards (FormRepaint), also after
+// Cancel. Raises what saving or reading the settings raises.
+bool EditPreferences(TPreferencesFrm& form);

@@ -1,0 +1,139 @@
+#include "estimating/Preferences.h"
+
+#include "estimating/ErrorText.h"
+#include "platform/Prompt.h"
+#include "settings/AppRec.h"
+#include "settings/OstraneRec.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Creates `folder` with its missing parents. Returns the system's reason when
+// that fails.
+std::optional<QString> CreateFolder(const QString& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
+    if (error)
+        return QString::fromLocal8Bit(error.message());
+    return std::nullopt;
+}
+
+QString OrDefault(const QString& text, const QString& fallback) {
+    return text.isEmpty() ? fallback : text;
+}
+
+} // namespace
+
+QString InboxBelow(QString folder) {
+    while (folder.endsWith(u'/') || folder.endsWith(QDir::separator()))
+        folder.chop(1);
+    return folder + QStringLiteral("/HVNInbox");
+}
+
+const std::array<QString, 3> TPreferences::TaskSQL = {
+    QStringLiteral("SELECT L.Export, L.Name FROM Prod_Lib AS L WHERE Lib_level=1 "
+                   "ORDER BY Export, Name"),
+    QStringLiteral("SELECT C.Export, C.Name FROM Prod_Lib AS L JOIN Prod_Cat AS C ON "
+                   "(Prod_Lib.Link_Lib=Prod_cat.Link_Lib) WHERE Lib_level=1 "
+                   "ORDER BY C.Export, C.Name"),
+    QStringLiteral("SELECT P.Export, P.Desct AS Name FROM Product AS P WHERE "
+                   "(P.Type=\"L0\")OR(P.Type=\"L1\") ORDER BY Export, Name"),
+};
+
+TPreferences::TPreferences(TPrompt& prompt) : FPrompt(prompt) {}
+
+QStringList TPreferences::MilestoneCaptions(const TLabelRec& labels) {
+    QStringList captions;
+    for (const QString& caption : labels.Mile)
+        captions << caption;
+    return captions;
+}
+
+TPreferenceValues TPreferences::Load(const TAppRec& app) {
+    TPreferenceValues values;
+    values.ExportHome = app.Inbox;
+    values.JobFile = app.JobFile;
+    values.SubJobsFile = app.SubJobsFile;
+    values.TasksFile = app.TasksFile;
+    values.ShowHeader = app.ShowHeader;
+    values.CollapseTasks = app.CollapseTasks < 0 ? -1 : std::min(app.CollapseTasks, 2);
+    values.IncMileLog = app.IncMileLog;
+    values.IncRefLog = app.IncRefLog;
+    values.MileIndex = app.MileIndex >= 0 && app.MileIndex <= 7 ? app.MileIndex : -1;
+    return values;
+}
+
+QStringList TPreferences::TaskList(int grouping) {
+    QStringList lines;
+    FQuery1.Close();
+    FQuery1.SetSQL(QString());
+    FQuery1.SetDatabaseName(OstraneRec.ProjectPath);
+    if (!OstraneRec.ProjectOpen || grouping < 0 || grouping >= static_cast<int>(TaskSQL.size()))
+        return lines;
+    FQuery1.SetSQL(TaskSQL[static_cast<std::size_t>(grouping)]);
+    try {
+        FQuery1.Open();
+        TField& exportName = FQuery1.FieldByName(QStringLiteral("Export"));
+        TField& name = FQuery1.FieldByName(QStringLiteral("Name"));
+        for (; !FQuery1.Eof(); FQuery1.Next())
+            lines << exportName.AsString() + QStringLiteral(" - ") + name.AsString();
+    } catch (const std::exception& error) {
+        FPrompt.Message(QStringLiteral("Open error ") + FQuery1.DatabaseName() +
+                            QStringLiteral("\r\n") + ErrorText(error),
+                        TMsgType::Information, TMsgButtons::Ok);
+    }
+    FQuery1.Close();
+    return lines;
+}
+
+QString TPreferences::BrowseInboxParent(const QString& exportHome) const {
+    const QString start =
+        !exportHome.isEmpty() && QFileInfo(exportHome).isDir() ? exportHome : AppRec.ExePath;
+    const QString chosen =
+        FPrompt.BrowseFolder(QStringLiteral("Please locate Horvane import folder"), start);
+    return chosen.isEmpty() ? exportHome : chosen;
+}
+
+bool TPreferences::Apply(const TPreferenceValues& values, TAppRec& app) const {
+    const bool newInbox = values.ExportHome != app.Inbox;
+    if (newInbox) {
+        app.Inbox = InboxBelow(values.ExportHome);
+        if (!QFileInfo(app.Inbox).isDir()) {
+            if (const auto reason = CreateFolder(app.Inbox)) {
+                FPrompt.Message(QStringLiteral("Unable to create folder\r\n") + *reason,
+                                TMsgType::Information, TMsgButtons::Ok);
+                app.Inbox = InboxBelow(app.ExePath);
+            } else {
+                FPrompt.Message(QStringLiteral("Path created: ") + app.Inbox, TMsgType::Information,
+                                TMsgButtons::Ok);
+            }
+        }
+    }
+    app.JobFile = OrDefault(values.JobFile, QStringLiteral("Job"));
+    app.SubJobsFile = OrDefault(values.SubJobsFile, QStringLiteral("SubJobs"));
+    app.TasksFile = OrDefault(values.TasksFile, QStringLiteral("Tasks"));
+    app.IncMileLog = values.IncMileLog && values.MileIndex >= 0 && values.MileIndex <= 7;
+    app.IncRefLog = values.IncRefLog;
+    app.MileIndex = values.MileIndex;
+    app.ShowHeader = values.ShowHeader;
+    app.CollapseTasks = values.CollapseTasks;
+    return newInbox;
+}
+
+bool TPreferences::Edit(const std::function<std::optional<TPreferenceValues>()>& dialog) {
+    SaveSettings();
+    LoadSettings();
+    const std::optional<TPreferenceValues> decided =
+        ShowDialog(FPrompt, QStringLiteral("TPreferencesFrm"), dialog);
+    if (!decided)
+        return false;
+    const bool newInbox = Apply(*decided, AppRec);
+    SaveSettings();
+    LoadSettings();
+    return newInbox;
+}

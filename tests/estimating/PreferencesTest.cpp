@@ -1,0 +1,255 @@
+#include "EstimatingFixture.h"
+
+#include "estimating/Preferences.h"
+#include "platform/IniFile.h"
+
+#include <stdexcept>
+
+namespace {
+
+// A scripted prompt that also records where the folder browser starts.
+class TBrowsePrompt : public TScriptedPrompt {
+public:
+    QString BrowseFolder(const QString& caption, const QString& startFolder) override {
+        Starts << startFolder;
+        return TScriptedPrompt::BrowseFolder(caption, startFolder);
+    }
+    QStringList Starts;
+};
+
+// The sample project space with its registry, the settings of a first run
+// and the preferences logic over them.
+class PreferencesTest : public EstimatingTest {
+protected:
+    void SetUp() override {
+        EstimatingTest::SetUp();
+        Registry = std::make_unique<TScopedEnv>("VARNEL_REGISTRY", Space + "/Registry.reg");
+        InitAppRec();
+    }
+
+    void OpenWorkedExample() {
+        OstraneRec.ProjectOpen = true;
+        OstraneRec.ProjectPath = ProjectFolder("WORKEX");
+        OstraneRec.ProjectShortName = "WORKEX";
+    }
+    TIniFile Ini() const { return TIniFile(Home + "/Varnel.INI"); }
+
+    std::unique_ptr<TScopedEnv> Registry;
+    TPreferences Logic{Prompt};
+};
+
+const QString Created = "Path created: ";
+
+} // namespace
+
+TEST(InboxBelow, JoinsHVNInboxOnceWhateverSeparatorsTrail) {
+    const std::pair<QString, QString> cases[] = {
+        {"/data", "/data/HVNInbox"},
+        {"/data/", "/data/HVNInbox"},
+        {"/data//", "/data/HVNInbox"},
+        {"/", "/HVNInbox"},
+        {"/data/HVNInbox", "/data/HVNInbox/HVNInbox"},
+    };
+    for (const auto& [folder, inbox] : cases)
+        EXPECT_EQ(InboxBelow(folder), inbox) << folder.toStdString();
+}
+
+TEST_F(PreferencesTest, LoadShowsTheSettingsAndSelectsOnlyWhatExists) {
+    AppRec.Inbox = "/in";
+    AppRec.JobFile = "J";
+    AppRec.SubJobsFile = "S";
+    AppRec.TasksFile = "T";
+    AppRec.ShowHeader = true;
+    AppRec.IncMileLog = true;
+    AppRec.IncRefLog = true;
+    AppRec.CollapseTasks = 1;
+    AppRec.MileIndex = 7;
+    EXPECT_EQ(TPreferences::Load(AppRec),
+              (TPreferenceValues{"/in", "J", "S", "T", true, 1, true, true, 7}));
+
+    // Grouping: none below 0, the labour task above 2. Milestone: none outside 0 to 7.
+    const std::tuple<int, int, int, int> cases[] = {
+        {-3, -1, -1, -1}, {0, 0, 0, 0}, {2, 2, 8, -1}, {7, 2, 3, 3}};
+    for (const auto& [collapse, grouping, mileIndex, milestone] : cases) {
+        AppRec.CollapseTasks = collapse;
+        AppRec.MileIndex = mileIndex;
+        const TPreferenceValues values = TPreferences::Load(AppRec);
+        EXPECT_EQ(values.CollapseTasks, grouping) << collapse;
+        EXPECT_EQ(values.MileIndex, milestone) << mileIndex;
+    }
+}
+
+TEST_F(PreferencesTest, MilestoneCaptionsAreTheEightLabelsInOrder) {
+    for (int i = 1; i <= 8; ++i)
+        OstraneRec.Labels.Mile[i] = QString("Stage %1").arg(i);
+    const QStringList captions = TPreferences::MilestoneCaptions(OstraneRec.Labels);
+    ASSERT_EQ(captions.size(), 8);
+    EXPECT_EQ(captions.first(), "Stage 1");
+    EXPECT_EQ(captions.last(), "Stage 8");
+}
+
+TEST_F(PreferencesTest, ANewInboxBoxTextMakesTheInboxBelowIt) {
+    const QString data = Temp.filePath("data");
+    const QString present = Temp.filePath("present");
+    ASSERT_TRUE(QDir().mkpath(present + "/HVNInbox"));
+    const QString blocker = Temp.filePath("blocker");
+    WriteTestFile(blocker, "a file, not a folder");
+    const QString inbox = AppRec.Inbox;
+    ASSERT_EQ(inbox, Home + "/HVNInbox");
+
+    struct TCase {
+        const char* Name;
+        QString Text;      // typed into the inbox box
+        QString Inbox;     // AppRec.Inbox afterwards
+        QStringList Shown; // messages
+        bool NewInbox;
+    };
+    const QString unable = "Unable to create folder\r\nNot a directory";
+    const TCase cases[] = {
+        {"untouched", inbox, inbox, {}, false},
+        {"missing folder", data, data + "/HVNInbox", {Created + data + "/HVNInbox"}, true},
+        {"trailing separator", data + "/", data + "/HVNInbox", {}, true},
+        {"existing inbox", present, present + "/HVNInbox", {}, true},
+        {"other letter case",
+         Home + "/hvninbox",
+         Home + "/hvninbox/HVNInbox",
+         {Created + Home + "/hvninbox/HVNInbox"},
+         true},
+        {"cannot be created", blocker + "/sub", Home + "/HVNInbox", {unable}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AppRec.Inbox = inbox;
+        for (const QString& text : c.Shown)
+            Prompt.ExpectMessage(text, TMsgType::Information, TMsgButtons::Ok);
+        TPreferenceValues values = TPreferences::Load(AppRec);
+        values.ExportHome = c.Text;
+        EXPECT_EQ(Logic.Apply(values, AppRec), c.NewInbox);
+        EXPECT_EQ(AppRec.Inbox, c.Inbox);
+        EXPECT_EQ(Prompt.Pending(), 0u);
+        if (c.Inbox != Home + "/HVNInbox") {
+            EXPECT_TRUE(QFileInfo(c.Inbox).isDir());
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(blocker + "/sub"));
+}
+
+TEST_F(PreferencesTest, ApplyRestoresEmptyNamesAndTurnsMilestonesOffWithoutOne) {
+    TPreferenceValues values = TPreferences::Load(AppRec);
+    values.JobFile = "";
+    values.SubJobsFile = "";
+    values.TasksFile = "";
+    values.IncMileLog = true;
+    values.MileIndex = -1;
+    values.IncRefLog = true;
+    values.ShowHeader = true;
+    values.CollapseTasks = -1;
+    EXPECT_FALSE(Logic.Apply(values, AppRec));
+    EXPECT_EQ(AppRec.JobFile, "Job");
+    EXPECT_EQ(AppRec.SubJobsFile, "SubJobs");
+    EXPECT_EQ(AppRec.TasksFile, "Tasks");
+    EXPECT_FALSE(AppRec.IncMileLog);
+    EXPECT_EQ(AppRec.MileIndex, -1);
+    EXPECT_TRUE(AppRec.IncRefLog);
+    EXPECT_TRUE(AppRec.ShowHeader);
+    EXPECT_EQ(AppRec.CollapseTasks, -1);
+
+    // Names are taken as typed; a milestone chosen keeps its logging.
+    values.JobFile = " Job 7 ";
+    values.MileIndex = 7;
+    Logic.Apply(values, AppRec);
+    EXPECT_EQ(AppRec.JobFile, " Job 7 ");
+    EXPECT_TRUE(AppRec.IncMileLog);
+    EXPECT_EQ(AppRec.MileIndex, 7);
+}
+
+TEST_F(PreferencesTest, TheTaskGuideListsTheOpenProjectsTasksPerGrouping) {
+    OpenWorkedExample();
+    EXPECT_EQ(Logic.TaskList(0), QStringList{"LAB - Labour"});
+    const QStringList tasks{" - Laborer", "CARP - Carpenter", "EXC - Excavator operator"};
+    EXPECT_EQ(Logic.TaskList(1), tasks);
+    EXPECT_EQ(Logic.TaskList(2), tasks);
+    EXPECT_EQ(Logic.TaskList(3), QStringList{});
+    EXPECT_FALSE(Logic.Query1().Active());
+    EXPECT_EQ(Logic.Query1().DatabaseName(), ProjectFolder("WORKEX"));
+
+    // No project open: nothing for any grouping, and no query runs.
+    OstraneRec.ProjectOpen = false;
+    for (int grouping : {0, 1, 2})
+        EXPECT_EQ(Logic.TaskList(grouping), QStringList{}) << grouping;
+    EXPECT_EQ(Logic.Query1().SQLText(), "");
+}
+
+TEST_F(PreferencesTest, AFailingTaskQueryIsReportedWithItsFolder) {
+    OpenWorkedExample();
+    for (const QString& file : QDir(OstraneRec.ProjectPath).entryList({"prod_lib.*"}))
+        ASSERT_TRUE(QFile::remove(OstraneRec.ProjectPath + "/" + file));
+    Prompt.ExpectMessage("Open error " + OstraneRec.ProjectPath +
+                             "\r\nTable does not exist: " + OstraneRec.ProjectPath + "/Prod_Lib",
+                         TMsgType::Information, TMsgButtons::Ok);
+    EXPECT_EQ(Logic.TaskList(0), QStringList{});
+    EXPECT_FALSE(Logic.Query1().Active());
+    // The labour tasks do not need the library table.
+    EXPECT_EQ(Logic.TaskList(2).size(), 3);
+}
+
+TEST_F(PreferencesTest, TheBrowserStartsAtTheBoxsFolderWhenThereIsOne) {
+    TBrowsePrompt prompt;
+    const TPreferences logic(prompt);
+    const QString caption = "Please locate Horvane import folder";
+    const QString chosen = Temp.filePath("chosen");
+    prompt.ExpectBrowseFolder(caption, chosen)
+        .ExpectBrowseFolder(caption, "")
+        .ExpectBrowseFolder(caption, chosen);
+    EXPECT_EQ(logic.BrowseInboxParent(Space), chosen);
+    EXPECT_EQ(logic.BrowseInboxParent(Space + "/missing"), Space + "/missing"); // cancelled
+    EXPECT_EQ(logic.BrowseInboxParent(""), chosen);
+    EXPECT_EQ(prompt.Starts, (QStringList{Space, Home, Home}));
+}
+
+TEST_F(PreferencesTest, OkAppliesTheDecisionThenSavesAndReloads) {
+    TPreferenceValues decided = TPreferences::Load(AppRec);
+    decided.JobFile = "HJob";
+    decided.ExportHome = Temp.filePath("out");
+    decided.CollapseTasks = 0;
+    decided.IncMileLog = true;
+    decided.MileIndex = 4;
+    Prompt.ExpectDialog<TPreferenceValues>("TPreferencesFrm", decided)
+        .ExpectMessage(Created + Temp.filePath("out") + "/HVNInbox", TMsgType::Information,
+                       TMsgButtons::Ok);
+    EXPECT_TRUE(Logic.Edit([] { return std::optional<TPreferenceValues>(); }));
+    const TIniFile ini = Ini();
+    EXPECT_EQ(ini.ReadString("HVN", "Inbox", ""), Temp.filePath("out") + "/HVNInbox");
+    EXPECT_EQ(ini.ReadString("HVN", "JobFile", ""), "HJob");
+    EXPECT_EQ(ini.ReadInteger("CSV", "CollapseTasks", -9), 0);
+    EXPECT_EQ(ini.ReadInteger("OPTIONS", "MILEINDEX", -9), 4);
+    EXPECT_TRUE(ini.ReadBool("OPTIONS", "INCMILELOG", false));
+    EXPECT_EQ(AppRec.JobFile, "HJob");
+}
+
+TEST_F(PreferencesTest, CancelChangesNothingButTheSettingsWereSavedAndReloadedFirst) {
+    // Options changed in memory only, and a milestone index that the reload
+    // finds out of range.
+    AppRec.JobFile = "Unsaved";
+    AppRec.IncMileLog = true;
+    AppRec.MileIndex = 9;
+    const QString inbox = AppRec.Inbox;
+    Prompt.ExpectDialog<TPreferenceValues>("TPreferencesFrm", std::nullopt);
+    EXPECT_FALSE(Logic.Edit([] { return std::optional<TPreferenceValues>(); }));
+    EXPECT_EQ(Ini().ReadString("HVN", "JobFile", ""), "Unsaved");
+    EXPECT_EQ(AppRec.JobFile, "Unsaved");
+    EXPECT_EQ(AppRec.Inbox, inbox);
+    EXPECT_FALSE(AppRec.IncMileLog);
+    EXPECT_EQ(AppRec.MileIndex, 9);
+}
+
+TEST_F(PreferencesTest, SettingsThatCannotBeSavedEndTheCommandBeforeTheDialog) {
+    ASSERT_TRUE(QDir().mkpath(Home + "/Varnel.INI"));
+    try {
+        Logic.Edit([] { return std::optional<TPreferenceValues>(); });
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), "Unable to write to " + Home + "/Varnel.INI");
+    }
+    EXPECT_EQ(Prompt.Shown(), QStringList{});
+}

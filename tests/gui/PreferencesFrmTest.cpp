@@ -1,0 +1,322 @@
+#include "GuiFixture.h"
+
+#include "app/PreferencesFrm.h"
+#include "platform/IniFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+const QString BrowseCaption = "Please locate Horvane import folder";
+
+// The dialog as the program creates it, after the settings of a first run
+// over the sample project space.
+class PreferencesFrmTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        InitAppRec();
+        Form = std::make_unique<TPreferencesFrm>(Logic);
+    }
+    void TearDown() override {
+        Form.reset();
+        GuiTest::TearDown();
+    }
+
+    template <class T> T* Child(const char* name) {
+        T* child = Form->findChild<T*>(name);
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    QLineEdit* Edit(const char* name) { return Child<QLineEdit>(name); }
+    QCheckBox* Check(const char* name) { return Child<QCheckBox>(name); }
+    QRadioButton* Grouping(const QString& caption) {
+        for (QRadioButton* item : Child<QGroupBox>("rgTasks")->findChildren<QRadioButton*>())
+            if (item->text() == caption)
+                return item;
+        ADD_FAILURE() << "no grouping " << caption.toStdString();
+        return nullptr;
+    }
+    QString Guide() { return Child<QPlainTextEdit>("memoTasks")->toPlainText(); }
+    // Clicks near the left edge: on the box of a check box or radio item,
+    // whose label may end before the middle of the widget.
+    void Click(QAbstractButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    }
+    void Retype(QLineEdit* edit, const QString& text) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+    void OpenWorkedExample() {
+        OstraneRec.ProjectOpen = true;
+        OstraneRec.ProjectPath = ProjectFolder("WORKEX");
+        OstraneRec.ProjectShortName = "WORKEX";
+    }
+    // Runs the preferences command; `user` acts in the dialog once it shows
+    // and ends it.
+    bool RunCommand(std::function<void()> user) {
+        Prompt.ExpectDialogRun("TPreferencesFrm");
+        WhenShown(Form.get(), std::move(user));
+        return EditPreferences(*Form);
+    }
+    TIniFile Ini() const { return TIniFile(Home + "/Varnel.INI"); }
+
+    TPreferences Logic{Prompt};
+    std::unique_ptr<TPreferencesFrm> Form;
+};
+
+const QString LaborTasks = " - Laborer\nCARP - Carpenter\nEXC - Excavator operator";
+
+} // namespace
+
+TEST_F(PreferencesFrmTest, ShowsEveryControlWithItsTextsAndTheSettings) {
+    AppRec.Inbox = Home + "/In";
+    AppRec.JobFile = "HJob";
+    AppRec.SubJobsFile = "HSub";
+    AppRec.TasksFile = "HTask";
+    AppRec.ShowHeader = true;
+    AppRec.CollapseTasks = 2;
+    AppRec.IncMileLog = false;
+    AppRec.IncRefLog = true;
+    AppRec.MileIndex = 3;
+    Form->show();
+
+    EXPECT_EQ(Form->windowTitle(), "Edit Varnel Preferences");
+    EXPECT_EQ(Form->size(), QSize(592, 366));
+    EXPECT_EQ(Child<QLabel>("pnlTop")->text(), "Please provide Export settings:");
+    EXPECT_EQ(Child<QLabel>("pnlTop")->height(), 40);
+    auto* pages = Child<QTabWidget>("PageControl1");
+    EXPECT_EQ(pages->height(), 290);
+    ASSERT_EQ(pages->count(), 3);
+    EXPECT_EQ(pages->tabText(0), "Export");
+    EXPECT_EQ(pages->tabText(1), "Tasks");
+    EXPECT_EQ(pages->tabText(2), "Logging");
+    EXPECT_EQ(Child<QToolButton>("SpeedButtonInbox")->text(), "Export Path ..");
+    EXPECT_TRUE(Child<QToolButton>("SpeedButtonInbox")->autoRaise());
+    EXPECT_EQ(Edit("EditExportHome")->width(), 450);
+    EXPECT_EQ(Edit("EditExportHome")->toolTip(), "Where should the export file go?");
+    EXPECT_EQ(Child<QGroupBox>("gbExport1")->title(), "Filenames (without extension)");
+    EXPECT_EQ(Child<QGroupBox>("gbExport1")->toolTip(), "Names of export files");
+    EXPECT_EQ(Child<QLabel>("lblJob")->text(), "Job");
+    EXPECT_EQ(Child<QLabel>("lblSubJob")->text(), "SubJobs");
+    EXPECT_EQ(Child<QLabel>("lblTask")->text(), "Tasks");
+    EXPECT_EQ(Child<QGroupBox>("gbExport22")->title(), "File text options");
+    EXPECT_EQ(Child<QGroupBox>("gbExport22")->toolTip(), "Export file properties");
+    EXPECT_EQ(Check("CheckBoxHeader")->text(), "Header");
+    EXPECT_EQ(Check("CheckBoxHeader")->toolTip(), "Does first line of export include header?");
+    EXPECT_EQ(Child<QGroupBox>("rgTasks")->title(), "Labor task grouping");
+    EXPECT_EQ(Child<QGroupBox>("rgTasks")->toolTip(), "Labor detail level to export");
+    QStringList groupings;
+    for (QRadioButton* item : Child<QGroupBox>("rgTasks")->findChildren<QRadioButton*>())
+        groupings << item->text();
+    EXPECT_EQ(groupings, (QStringList{"Library", "Category", "Labor task"}));
+    EXPECT_EQ(Child<QGroupBox>("gbTags")->title(), "Log type");
+    EXPECT_EQ(Check("cbIncMileLog")->text(), "Include Milstone logging");
+    EXPECT_EQ(Check("cbIncRefLog")->text(), "Include Reference field logging");
+    auto* miles = Child<QComboBox>("comboMiles");
+    EXPECT_TRUE(miles->isEditable());
+    QStringList captions;
+    for (int i = 0; i < miles->count(); ++i)
+        captions << miles->itemText(i);
+    EXPECT_EQ(captions, TPreferences::MilestoneCaptions(OstraneRec.Labels));
+    EXPECT_EQ(captions.size(), 8);
+    EXPECT_EQ(Child<QPushButton>("btnOk")->text(), "&Ok");
+    EXPECT_EQ(Child<QPushButton>("btnCancel")->text(), "&Cancel");
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), Child<QPushButton>("btnOk"), 2000);
+
+    // The settings, each in its control.
+    EXPECT_EQ(Edit("EditExportHome")->text(), Home + "/In");
+    EXPECT_EQ(Edit("EditJob")->text(), "HJob");
+    EXPECT_EQ(Edit("EditSubJobs")->text(), "HSub");
+    EXPECT_EQ(Edit("EditTasks")->text(), "HTask");
+    EXPECT_TRUE(Check("CheckBoxHeader")->isChecked());
+    EXPECT_TRUE(Grouping("Labor task")->isChecked());
+    EXPECT_FALSE(Check("cbIncMileLog")->isChecked());
+    EXPECT_TRUE(Check("cbIncRefLog")->isChecked());
+    EXPECT_EQ(miles->currentIndex(), 3);
+    // The milestone is chosen exactly while its logging is ticked.
+    EXPECT_FALSE(miles->isEnabled());
+    Check("cbIncMileLog")->click();
+    EXPECT_TRUE(miles->isEnabled());
+    Check("cbIncMileLog")->click();
+    EXPECT_FALSE(miles->isEnabled());
+}
+
+TEST_F(PreferencesFrmTest, TheTaskGuideFollowsTheGroupingAndIsEmptyWithoutAProject) {
+    OpenWorkedExample();
+    AppRec.CollapseTasks = 0;
+    Form->show();
+    EXPECT_EQ(Guide(), "LAB - Labour");
+    Click(Grouping("Category"));
+    EXPECT_EQ(Guide(), LaborTasks);
+    Click(Grouping("Labor task"));
+    EXPECT_EQ(Guide(), LaborTasks);
+    Form->reject();
+
+    // No grouping in the settings: none selected, the guide as it was.
+    AppRec.CollapseTasks = -1;
+    Form->show();
+    for (const char* caption : {"Library", "Category", "Labor task"})
+        EXPECT_FALSE(Grouping(caption)->isChecked()) << caption;
+    EXPECT_EQ(Guide(), LaborTasks);
+    Form->reject();
+
+    OstraneRec.ProjectOpen = false;
+    AppRec.CollapseTasks = 1;
+    Form->show();
+    EXPECT_EQ(Guide(), "");
+    for (const char* caption : {"Library", "Labor task", "Category"}) {
+        Click(Grouping(caption));
+        EXPECT_EQ(Guide(), "") << caption;
+    }
+}
+
+TEST_F(PreferencesFrmTest, AFailingGuideShowsOneBoxPerShowingOrChoiceNeverInALoop) {
+    OpenWorkedExample();
+    for (const QString& file : QDir(OstraneRec.ProjectPath).entryList({"prod_lib.*"}))
+        ASSERT_TRUE(QFile::remove(OstraneRec.ProjectPath + "/" + file));
+    const QString error = "Open error " + OstraneRec.ProjectPath +
+                          "\r\nTable does not exist: " + OstraneRec.ProjectPath + "/Prod_Lib";
+    AppRec.CollapseTasks = 0;
+    Prompt.ExpectMessage(error, TMsgType::Information, TMsgButtons::Ok);
+    Form->show();
+    EXPECT_EQ(Prompt.Pending(), 0u);
+
+    // The box closing reactivates the dialog: no second box, and what the
+    // user typed stays.
+    Retype(Edit("EditJob"), "Typed");
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(Form.get(), &activate);
+    Form->activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(Prompt.Shown().size(), 1);
+    EXPECT_EQ(Edit("EditJob")->text(), "Typed");
+
+    // Each choice of a grouping that needs the failing table asks once more.
+    Prompt.ExpectMessage(error, TMsgType::Information, TMsgButtons::Ok)
+        .ExpectMessage(error, TMsgType::Information, TMsgButtons::Ok);
+    Click(Grouping("Category"));
+    Click(Grouping("Labor task"));
+    EXPECT_EQ(Guide(), LaborTasks);
+    Click(Grouping("Library"));
+    EXPECT_EQ(Prompt.Shown().size(), 3);
+}
+
+TEST_F(PreferencesFrmTest, OkWithTheInboxBoxTypedOrBrowsedSetsTheInboxBelowIt) {
+    const QString inbox = AppRec.Inbox;
+    ASSERT_EQ(inbox, Home + "/HVNInbox");
+    const QString data = Temp.filePath("data");
+    const QString browsed = Temp.filePath("browsed");
+    const QString blocker = Temp.filePath("blocker");
+    WriteTestFile(blocker, "a file, not a folder");
+    struct TCase {
+        const char* Name;
+        QString Typed;   // typed into the inbox box, or
+        QString Browsed; // chosen in the folder browser
+        QString Inbox;   // afterwards
+        QString Message;
+    };
+    const TCase cases[] = {
+        {"untouched", "", "", inbox, ""},
+        {"trailing separator", data + "/", "", data + "/HVNInbox",
+         "Path created: " + data + "/HVNInbox"},
+        {"browsed", "", browsed, browsed + "/HVNInbox", "Path created: " + browsed + "/HVNInbox"},
+        {"other letter case", Home + "/hvnINBOX", "", Home + "/hvnINBOX/HVNInbox",
+         "Path created: " + Home + "/hvnINBOX/HVNInbox"},
+        {"cannot be created", blocker + "/sub", "", inbox,
+         "Unable to create folder\r\nNot a directory"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AppRec.Inbox = inbox;
+        Prompt.ExpectDialogRun("TPreferencesFrm");
+        if (!c.Browsed.isEmpty())
+            Prompt.ExpectBrowseFolder(BrowseCaption, c.Browsed);
+        if (!c.Message.isEmpty())
+            Prompt.ExpectMessage(c.Message, TMsgType::Information, TMsgButtons::Ok);
+        WhenShown(Form.get(), [this, &c] {
+            if (!c.Typed.isEmpty())
+                Retype(Edit("EditExportHome"), c.Typed);
+            if (!c.Browsed.isEmpty()) {
+                Child<QTabWidget>("PageControl1")->setCurrentIndex(0);
+                Click(Child<QToolButton>("SpeedButtonInbox"));
+                EXPECT_EQ(Edit("EditExportHome")->text(), c.Browsed);
+            }
+            Click(Child<QPushButton>("btnOk"));
+        });
+        EXPECT_EQ(EditPreferences(*Form), !c.Typed.isEmpty() || !c.Browsed.isEmpty());
+        EXPECT_EQ(AppRec.Inbox, c.Inbox);
+        EXPECT_EQ(Ini().ReadString("HVN", "Inbox", ""), c.Inbox);
+        EXPECT_EQ(Prompt.Pending(), 0u);
+    }
+}
+
+TEST_F(PreferencesFrmTest, OkRestoresClearedNamesAndDropsMilestoneLoggingWithoutAMilestone) {
+    EXPECT_FALSE(RunCommand([this] {
+        for (const char* name : {"EditJob", "EditSubJobs", "EditTasks"})
+            Retype(Edit(name), "");
+        Click(Check("CheckBoxHeader"));
+        Child<QTabWidget>("PageControl1")->setCurrentIndex(2);
+        Click(Check("cbIncMileLog"));
+        Click(Check("cbIncRefLog"));
+        Retype(Child<QComboBox>("comboMiles")->lineEdit(), "");
+        Click(Child<QPushButton>("btnOk"));
+    }));
+    EXPECT_EQ(AppRec.JobFile, "Job");
+    EXPECT_EQ(AppRec.SubJobsFile, "SubJobs");
+    EXPECT_EQ(AppRec.TasksFile, "Tasks");
+    EXPECT_TRUE(AppRec.ShowHeader);
+    EXPECT_FALSE(AppRec.IncMileLog);
+    EXPECT_EQ(AppRec.MileIndex, -1);
+    EXPECT_TRUE(AppRec.IncRefLog);
+    const TIniFile ini = Ini();
+    EXPECT_EQ(ini.ReadString("HVN", "JobFile", ""), "Job");
+    EXPECT_EQ(ini.ReadInteger("OPTIONS", "MILEINDEX", 0), -1);
+    EXPECT_FALSE(ini.ReadBool("OPTIONS", "INCMILELOG", true));
+
+    // A caption typed in full chooses its milestone; the grouping clicked is kept.
+    const QString third = TPreferences::MilestoneCaptions(OstraneRec.Labels)[2];
+    RunCommand([this, third] {
+        Click(Check("cbIncMileLog"));
+        Retype(Child<QComboBox>("comboMiles")->lineEdit(), third);
+        Child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+        Click(Grouping("Library"));
+        Click(Child<QPushButton>("btnOk"));
+    });
+    EXPECT_TRUE(AppRec.IncMileLog);
+    EXPECT_EQ(AppRec.MileIndex, 2);
+    EXPECT_EQ(AppRec.CollapseTasks, 0);
+}
+
+TEST_F(PreferencesFrmTest, CancelChangesNoSettingButTheyWereSavedBeforeAndThePageIsKept) {
+    AppRec.JobFile = "Unsaved";
+    const TAppRec before = AppRec;
+    EXPECT_FALSE(RunCommand([this] {
+        Retype(Edit("EditJob"), "Other");
+        Retype(Edit("EditExportHome"), Temp.filePath("elsewhere"));
+        Child<QTabWidget>("PageControl1")->setCurrentIndex(2);
+        Click(Check("cbIncRefLog"));
+        Click(Child<QPushButton>("btnCancel"));
+    }));
+    EXPECT_EQ(AppRec.JobFile, "Unsaved");
+    EXPECT_EQ(AppRec.Inbox, before.Inbox);
+    EXPECT_EQ(AppRec.IncRefLog, before.IncRefLog);
+    EXPECT_FALSE(QFileInfo::exists(Temp.filePath("elsewhere")));
+    EXPECT_EQ(Ini().ReadString("HVN", "JobFile", ""), "Unsaved");
+
+    // The next showing is on the page left, with the settings again.
+    Form->show();
+    EXPECT_EQ(Child<QTabWidget>("PageControl1")->currentIndex(), 2);
+    EXPECT_EQ(Edit("EditJob")->text(), "Unsaved");
+    EXPECT_EQ(Check("cbIncRefLog")->isChecked(), before.IncRefLog);
+}
