@@ -1,6 +1,9 @@
 #include "export/ImportFile.h"
+#include "export/ExportCommand.h"
 #include "export/ImportLines.h"
 #include "export/ImportNumber.h"
+#include "settings/AppRec.h"
+#include "settings/OstraneRec.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,3 +119,18 @@ TEST(ImportFile, SaveFailureNamesThePathAndKeepsTheOldFile) {
 }
 
 } // namespace
+
+TEST(ExportCommand, TheWriteBackQuestionNamesTheMilestoneOrOnlyTheReference) {
+    TAppRec app;
+    TOstraneRec ostrane;
+    ostrane.Labels.Mile[3] = "Reviewed";
+    app.ExportList = {"12", "15"};
+    app.MileIndex = 2;
+    EXPECT_EQ(TExportCommand::WriteBackQuestion(app, ostrane),
+              "Write logging to Ostrane Milestone Reviewed/Reference for Phases(2)?");
+    for (const int outside : {-1, 8, 40}) {
+        app.MileIndex = outside;
+        EXPECT_EQ(TExportCommand::WriteBackQuestion(app, ostrane),
+                  "Write logging to Ostrane Reference for Phases(2)?");
+    }
+}
