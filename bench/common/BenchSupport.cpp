@@ -106,3 +106,8 @@ double MedianOf(int runs, const std::function<double()>& run) {
         times.push_back(run());
     return Median(times);
 }
+
+void ReportRatio(const char* what, double measured, double floor) {
+    std::printf("%-7s %9.2f ms   bare query %9.2f ms   ratio %5.2f\n", what, measured * 1e3,
+                floor * 1e3, measured / floor);
+}

@@ -45,11 +45,6 @@ double PeakMiB() {
     return 0;
 }
 
-void Report(const char* what, double measured, double floor) {
-    std::printf("%-5s %9.1f ms   bare query %9.1f ms   ratio %5.2f\n", what, measured * 1e3,
-                floor * 1e3, measured / floor);
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -123,8 +118,8 @@ int main(int argc, char* argv[]) {
     }
     std::printf("%lld line items, median of %d runs\n", static_cast<long long>(args.LineItems),
                 args.Runs);
-    Report("open", opened, openFloor);
-    Report("tick", Median(ticks), Median(tickFloors));
+    ReportRatio("open", opened, openFloor);
+    ReportRatio("tick", Median(ticks), Median(tickFloors));
     std::printf("line items shown per tick: %d on average\n", rows / args.Runs);
     std::printf("peak memory %.0f MiB\n", PeakMiB());
     return 0;

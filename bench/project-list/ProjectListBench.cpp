@@ -53,11 +53,6 @@ void WriteProjectList(const QString& system, int count) {
     writer.Commit();
 }
 
-void Report(const char* what, double measured, double floor) {
-    std::printf("%-7s %9.2f ms   bare query %9.2f ms   ratio %6.2f\n", what, measured * 1e3,
-                floor * 1e3, measured / floor);
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -136,8 +131,8 @@ int main(int argc, char* argv[]) {
 
     std::printf("project list of %d projects, median of %d runs\n", projects, runs);
     std::printf("cold    bare query %9.2f ms (first load of the table)\n", cold * 1e3);
-    Report("open", open, listFloor);
-    Report("sort", sort, sortFloor);
-    Report("search", find, listFloor);
+    ReportRatio("open", open, listFloor);
+    ReportRatio("sort", sort, sortFloor);
+    ReportRatio("search", find, listFloor);
     return 0;
 }

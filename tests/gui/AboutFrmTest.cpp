@@ -19,11 +19,7 @@ protected:
         AppRec.CollapseTasks = 1;
     }
 
-    template <class T> T* Child(const char* name) {
-        T* child = Form.findChild<T*>(name);
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
+    template <class T> T* Child(const char* name) { return Named<T>(Form, name); }
     QString Text(const char* label) { return Child<QLabel>(label)->text(); }
     QStringList Lines() { return Child<QPlainTextEdit>("Memo1")->toPlainText().split('\n'); }
 

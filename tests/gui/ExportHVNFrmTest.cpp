@@ -70,6 +70,26 @@ protected:
              [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
     }
 
+    // Exports phase 1 and presses Print, on the real default printer, then Ok;
+    // `printError` is the error box the print shows (none when empty).
+    void ExportPrintingTheLog(const QString& printError) {
+        Prompt.Printer = [](const TPrintJob& job) { TQtPrompt().Print(job); };
+        Checklist()->item(1)->setCheckState(Qt::Checked);
+        Prompt.ExpectDialogRun("TExportHVNFrm").ExpectPrint("Export Log Riverside Clinic Fit-out");
+        if (!printError.isEmpty())
+            Prompt.ExpectStandardError(printError);
+        Prompt.ExpectMessage("Write logging to Ostrane Milestone Reviewed/Reference for Phases(1)?",
+                             TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::No);
+        auto* ok = Export->findChild<QPushButton*>("btnOk");
+        auto* print = Export->findChild<QPushButton*>("btnPrint");
+        When([this, ok] { return Export->isVisible() && ok->isEnabled(); },
+             [ok, print] {
+                 QTest::mouseClick(print, Qt::LeftButton);
+                 QTest::mouseClick(ok, Qt::LeftButton);
+             });
+        ExportButton()->trigger();
+    }
+
     TVarnelProgram Program{Prompt};
     TVarnelMainFrm* Main = nullptr;
     TExportHVNFrm* Export = nullptr;
@@ -191,20 +211,7 @@ TEST_F(ExportTest, PrintsTheLogOnTheDefaultPrinter) {
     if (spool.isEmpty())
         GTEST_SKIP() << "no print server (scripts/test.sh starts one)";
     const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
-    Prompt.Printer = [](const TPrintJob& job) { TQtPrompt().Print(job); };
-    Checklist()->item(1)->setCheckState(Qt::Checked);
-    Prompt.ExpectDialogRun("TExportHVNFrm")
-        .ExpectPrint("Export Log Riverside Clinic Fit-out")
-        .ExpectMessage("Write logging to Ostrane Milestone Reviewed/Reference for Phases(1)?",
-                       TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::No);
-    auto* ok = Export->findChild<QPushButton*>("btnOk");
-    auto* print = Export->findChild<QPushButton*>("btnPrint");
-    When([this, ok] { return Export->isVisible() && ok->isEnabled(); },
-         [ok, print] {
-             QTest::mouseClick(print, Qt::LeftButton);
-             QTest::mouseClick(ok, Qt::LeftButton);
-         });
-    ExportButton()->trigger();
+    ExportPrintingTheLog(QString());
     const QStringList log = Export->Run().Log();
 
     // The job's document, a PDF: its title, and the log as its text. The
@@ -232,19 +239,5 @@ TEST_F(ExportTest, PrintsTheLogOnTheDefaultPrinter) {
 TEST_F(ExportTest, PrintingWithoutAPrinterShowsTheError) {
     if (!QPrinterInfo::defaultPrinter().isNull())
         GTEST_SKIP() << "this machine has a default printer";
-    Prompt.Printer = [](const TPrintJob& job) { TQtPrompt().Print(job); };
-    Checklist()->item(1)->setCheckState(Qt::Checked);
-    Prompt.ExpectDialogRun("TExportHVNFrm")
-        .ExpectPrint("Export Log Riverside Clinic Fit-out")
-        .ExpectStandardError("No default printer")
-        .ExpectMessage("Write logging to Ostrane Milestone Reviewed/Reference for Phases(1)?",
-                       TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::No);
-    auto* ok = Export->findChild<QPushButton*>("btnOk");
-    auto* print = Export->findChild<QPushButton*>("btnPrint");
-    When([this, ok] { return Export->isVisible() && ok->isEnabled(); },
-         [ok, print] {
-             QTest::mouseClick(print, Qt::LeftButton);
-             QTest::mouseClick(ok, Qt::LeftButton);
-         });
-    ExportButton()->trigger();
+    ExportPrintingTheLog("No default printer");
 }

@@ -9,6 +9,13 @@
 
 #include <functional>
 
+// The widget named `name` below `root`; fails the test when there is none.
+template <class T> T* Named(const QObject& root, const char* name) {
+    T* child = root.findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
 // Widget tests over the sample project space of EstimatingTest with its
 // registry (the binary's main makes the QApplication).
 class GuiTest : public EstimatingTest {

@@ -25,11 +25,7 @@ protected:
         GuiTest::TearDown();
     }
 
-    template <class T> T* Child(const char* name) {
-        T* child = Form->findChild<T*>(name);
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
+    template <class T> T* Child(const char* name) { return Named<T>(*Form, name); }
     TMySortGrid* Grid() { return Child<TMySortGrid>("dbGridProjects"); }
     QStringList GridColumn(int column) {
         QStringList texts;

@@ -32,11 +32,7 @@ protected:
         GuiTest::TearDown();
     }
 
-    template <class T> T* Child(const char* name) {
-        T* child = Form->findChild<T*>(name);
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
+    template <class T> T* Child(const char* name) { return Named<T>(*Form, name); }
     QLineEdit* Edit(const char* name) { return Child<QLineEdit>(name); }
     QCheckBox* Check(const char* name) { return Child<QCheckBox>(name); }
     QRadioButton* Grouping(const QString& caption) {

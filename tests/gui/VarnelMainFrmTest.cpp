@@ -43,11 +43,7 @@ protected:
         Main = nullptr;
     }
 
-    template <class T> T* Child(const char* name) {
-        T* child = Main->findChild<T*>(name);
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
+    template <class T> T* Child(const char* name) { return Named<T>(*Main, name); }
     QListWidget* Checklist() { return Child<QListWidget>("CheckListPhase"); }
     QString Panel(int i) {
         return Child<QLabel>(qPrintable(QString("pnlStatus%1").arg(i)))->text();
