@@ -484,7 +484,7 @@ TEST(UpdateRecordInPlace, AFailedMemoAppendLeavesBothFilesAsTheyWere) {
                 std::signal(SIGXFSZ, SIG_DFL);
             };
             if (c.Room < 0) {
-                holder.emplace(mb);
+                holder.emplace(mb, TFileEnv::Default());
             } else {
                 std::signal(SIGXFSZ, SIG_IGN);
                 rlimit limit = saved;
@@ -530,7 +530,7 @@ TEST(UpdateRecordInPlace, ASecondWriterIsLockedOut) {
     if (child == 0) {
         char byte = 0;
         try {
-            const TFileLock lock(file);
+            const TFileLock lock(file, TFileEnv::Default());
             byte = 1;
             (void)!write(locked[1], &byte, 1);
             (void)!read(release[0], &byte, 1);
