@@ -143,7 +143,7 @@ QByteArray TBlobFile::Read(std::uint32_t pointer, std::uint32_t length, const QS
 
 TBlobAppender::TBlobAppender(const std::filesystem::path& path, TFileEnv& env)
     : FLock(path, env), FWhere(TableFiles::Display(path)), FFile(Scan(path, FWhere, env)),
-      FModCount(FFile.ModCount) {}
+      FBeforeCommit(FFile), FModCount(FFile.ModCount) {}
 
 void TBlobAppender::Check(const std::filesystem::path& path, TFileEnv& env) {
     Scan(path, TableFiles::Display(path), env);
@@ -229,8 +229,16 @@ void TBlobAppender::Commit() {
         throw fail(QStringLiteral("the modification count could not be written"), s);
     if (const TIoStatus s = FLock.Sync(); !s.Ok())
         throw fail(QStringLiteral("the modification count could not be synced"), s);
+    FBeforeCommit = FFile;
     FFile.Size += static_cast<qint64>(FBlocks.size());
     FFile.ModCount = FModCount;
+    FBlocks.clear();
+}
+
+void TBlobAppender::Rollback() {
+    Restore(FBeforeCommit, true);
+    FFile = FBeforeCommit;
+    FModCount = FFile.ModCount;
     FBlocks.clear();
 }
 

@@ -100,6 +100,11 @@ public:
     // EDBEngineError(General) naming the file is raised.
     void Commit();
 
+    // Undoes the last Commit() as its failure would: for when the record that
+    // was to refer to the new blocks could not be written. Best effort: what
+    // it cannot undo leaves blocks that nothing refers to.
+    void Rollback();
+
 private:
     struct TScan {
         qint64 Size = 0;
@@ -113,6 +118,7 @@ private:
     TFileLock FLock;
     QString FWhere;
     TScan FFile;
+    TScan FBeforeCommit;
     std::vector<std::uint8_t> FBlocks;
     std::uint16_t FModCount = 0;
 };

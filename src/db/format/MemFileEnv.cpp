@@ -93,7 +93,11 @@ private:
 
 } // namespace
 
-TMemFileEnv::TMemFileEnv() = default;
+TMemFileEnv::TMemFileEnv(const TFileImage& files) {
+    for (const auto& [path, bytes] : files)
+        Put(path, bytes);
+}
+
 TMemFileEnv::~TMemFileEnv() = default;
 
 void TMemFileEnv::Put(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {

@@ -19,8 +19,11 @@ using TFileImage = std::map<std::filesystem::path, std::vector<std::uint8_t>>;
 // bytes of a file only once synced.
 class TMemFileEnv : public TFileEnv {
 public:
-    TMemFileEnv();
+    // Starts with these files, as synced.
+    explicit TMemFileEnv(const TFileImage& files = {});
     ~TMemFileEnv() override;
+    TMemFileEnv(const TMemFileEnv&) = delete;
+    TMemFileEnv& operator=(const TMemFileEnv&) = delete;
 
     // Puts a file with these bytes in place of any file of that path, as
     // synced.

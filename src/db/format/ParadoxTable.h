@@ -133,7 +133,9 @@ struct TFieldChange {
 // change) fails validation; EDBEngineError(ExclusiveOpen) when another process
 // holds the lock (TFileLock) on the .db, or on the .mb when one must be
 // appended; and EDBEngineError(ReadOnly) when a file to be written cannot be.
-// Nothing is written in any of these cases.
+// Nothing is written in any of these cases. When the record cannot be written
+// after its memo was appended, its old bytes are put back and the .mb is cut
+// back too, and EDBEngineError(General) naming the table is raised.
 void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
                          std::span<const std::uint8_t> expected,
                          const std::vector<TFieldChange>& changes,

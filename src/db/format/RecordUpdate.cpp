@@ -170,8 +170,16 @@ void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
 
     const qint64 at = pos.Offset + static_cast<qint64>(low);
     const TIoStatus written = lock.WriteAt(std::span(updated).subspan(low, high - low), at);
-    if (!written.Ok())
+    if (!written.Ok()) {
+        // A part of the new bytes may be in the file. The old ones go back
+        // and are synced before the new .mb blocks go, so that no state of
+        // the files has the record refer to a block that is gone.
+        const bool restored =
+            lock.WriteAt(std::span(current).subspan(low, high - low), at).Ok() && lock.Sync().Ok();
+        if (blobs && restored)
+            blobs->Rollback();
         throw EDBEngineError(
             DBErrorCode::General,
             QStringLiteral("%1: the record could not be written: %2").arg(where, written.Reason()));
+    }
 }
