@@ -4,9 +4,7 @@
 #include "DBEngineError.h"
 #include "TableFiles.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 using namespace ParadoxBytes;
 using BlobLayout::ChunkSize;
@@ -73,8 +71,8 @@ std::vector<std::uint8_t> SingleBlock(std::span<const std::uint8_t> value, std::
 
 // ---- TBlobFile ------------------------------------------------------------
 
-TBlobFile::TBlobFile(const std::filesystem::path& path, const QString& where)
-    : FFile(path, where), FWhere(where) {
+TBlobFile::TBlobFile(const std::filesystem::path& path, const QString& where, TFileEnv& env)
+    : FFile(path, where, env), FWhere(where) {
     if (FFile.Size() < ChunkSize)
         throw EDBEngineError(DBErrorCode::Corrupt,
                              QStringLiteral("%1: too short to be a blob file").arg(where));
@@ -143,19 +141,20 @@ QByteArray TBlobFile::Read(std::uint32_t pointer, std::uint32_t length, const QS
 
 // ---- TBlobAppender --------------------------------------------------------
 
-TBlobAppender::TBlobAppender(const std::filesystem::path& path)
-    : FLock(path), FWhere(TableFiles::Display(path)), FFile(Scan(path, FWhere)),
-      FModCount(FFile.ModCount) {}
+TBlobAppender::TBlobAppender(const std::filesystem::path& path, TFileEnv& env)
+    : FLock(path, env), FWhere(TableFiles::Display(path)), FFile(Scan(path, FWhere, env)),
+      FBeforeCommit(FFile), FModCount(FFile.ModCount) {}
 
-void TBlobAppender::Check(const std::filesystem::path& path) {
-    Scan(path, TableFiles::Display(path));
+void TBlobAppender::Check(const std::filesystem::path& path, TFileEnv& env) {
+    Scan(path, TableFiles::Display(path), env);
 }
 
-TBlobAppender::TScan TBlobAppender::Scan(const std::filesystem::path& path, const QString& where) {
+TBlobAppender::TScan TBlobAppender::Scan(const std::filesystem::path& path, const QString& where,
+                                         TFileEnv& env) {
     const auto corrupt = [&](const QString& what) {
         return EDBEngineError(DBErrorCode::Corrupt, QStringLiteral("%1: %2").arg(where, what));
     };
-    TFileReader file(path, where);
+    TFileReader file(path, where, env);
     TScan scan;
     scan.Size = file.Size();
     if (scan.Size < ChunkSize || scan.Size % ChunkSize != 0)
@@ -213,34 +212,43 @@ void TBlobAppender::Commit() {
         return;
     std::uint8_t count[2];
     PutU16(count, 0, FModCount);
-    std::uint8_t oldCount[2];
-    PutU16(oldCount, 0, FFile.ModCount);
     bool countWritten = false;
-    const auto fail = [&](const QString& what) {
-        const int error = errno;
-        // Back to the file as it was; a failure here leaves at worst a
-        // block no record refers to, or a skipped modification number.
-        if (countWritten)
-            FLock.WriteAt(oldCount, BlobLayout::ModCountOffset);
-        (void)!::ftruncate(FLock.Handle(), static_cast<off_t>(FFile.Size));
+    const auto fail = [&](const QString& what, const TIoStatus& status) {
+        Restore(FFile, countWritten);
         return EDBEngineError(DBErrorCode::General,
-                              QStringLiteral("%1: %2: %3")
-                                  .arg(FWhere, what,
-                                       error ? QString::fromLocal8Bit(std::strerror(error))
-                                             : QStringLiteral("short write")));
+                              QStringLiteral("%1: %2: %3").arg(FWhere, what, status.Reason()));
     };
     // The blocks are on disk before the count that hands out their numbers,
     // and both are before the caller lets a record refer to them.
-    if (!FLock.WriteAt(FBlocks, FFile.Size))
-        throw fail(QStringLiteral("the new blob value could not be appended"));
-    if (::fdatasync(FLock.Handle()) != 0)
-        throw fail(QStringLiteral("the new blob value could not be synced"));
+    if (const TIoStatus s = FLock.WriteAt(FBlocks, FFile.Size); !s.Ok())
+        throw fail(QStringLiteral("the new blob value could not be appended"), s);
+    if (const TIoStatus s = FLock.Sync(); !s.Ok())
+        throw fail(QStringLiteral("the new blob value could not be synced"), s);
     countWritten = true;
-    if (!FLock.WriteAt(count, BlobLayout::ModCountOffset))
-        throw fail(QStringLiteral("the modification count could not be written"));
-    if (::fdatasync(FLock.Handle()) != 0)
-        throw fail(QStringLiteral("the modification count could not be synced"));
+    if (const TIoStatus s = FLock.WriteAt(count, BlobLayout::ModCountOffset); !s.Ok())
+        throw fail(QStringLiteral("the modification count could not be written"), s);
+    if (const TIoStatus s = FLock.Sync(); !s.Ok())
+        throw fail(QStringLiteral("the modification count could not be synced"), s);
+    FBeforeCommit = FFile;
     FFile.Size += static_cast<qint64>(FBlocks.size());
     FFile.ModCount = FModCount;
     FBlocks.clear();
+}
+
+void TBlobAppender::Rollback() {
+    Restore(FBeforeCommit, true);
+    FFile = FBeforeCommit;
+    FModCount = FFile.ModCount;
+    FBlocks.clear();
+}
+
+void TBlobAppender::Restore(const TScan& to, bool countWritten) {
+    // A failure here leaves at worst a block no record refers to, or a
+    // skipped modification number.
+    if (countWritten) {
+        std::uint8_t count[2];
+        PutU16(count, 0, to.ModCount);
+        (void)FLock.WriteAt(count, BlobLayout::ModCountOffset);
+    }
+    (void)FLock.Truncate(to.Size);
 }

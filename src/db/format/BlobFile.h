@@ -55,7 +55,7 @@ std::vector<std::uint8_t> SingleBlock(std::span<const std::uint8_t> value, std::
 class TBlobFile {
 public:
     // Opens and checks the header block. Raises EDBEngineError naming the file.
-    TBlobFile(const std::filesystem::path& path, const QString& where);
+    TBlobFile(const std::filesystem::path& path, const QString& where, TFileEnv& env);
 
     // The value that a record's 10-byte reference points at: `pointer` is the
     // block offset with the entry index in its low byte, `length` the length
@@ -80,12 +80,12 @@ class TBlobAppender {
 public:
     // Locks `path` for writing (TFileLock: EDBEngineError(ExclusiveOpen) or
     // (ReadOnly)) and checks it as Check() does.
-    explicit TBlobAppender(const std::filesystem::path& path);
+    TBlobAppender(const std::filesystem::path& path, TFileEnv& env);
 
     // Checks the file without writing or locking it: a header block, then a
     // walk of the blocks by their chunk counts that ends exactly at the end
     // of the file. Raises EDBEngineError(Corrupt) naming the file otherwise.
-    static void Check(const std::filesystem::path& path);
+    static void Check(const std::filesystem::path& path, TFileEnv& env);
 
     // Lays out `value` (longer than the leader of its field) as a new block
     // and returns its reference {offset | index} and modification number.
@@ -100,16 +100,25 @@ public:
     // EDBEngineError(General) naming the file is raised.
     void Commit();
 
+    // Undoes the last Commit() as its failure would: for when the record that
+    // was to refer to the new blocks could not be written. Best effort: what
+    // it cannot undo leaves blocks that nothing refers to.
+    void Rollback();
+
 private:
     struct TScan {
         qint64 Size = 0;
         std::uint16_t ModCount = 0;
     };
-    static TScan Scan(const std::filesystem::path& path, const QString& where);
+    static TScan Scan(const std::filesystem::path& path, const QString& where, TFileEnv& env);
+    // Cuts the file back to `to`, putting its count back first when
+    // `countWritten`, as far as the file system lets it.
+    void Restore(const TScan& to, bool countWritten);
 
     TFileLock FLock;
     QString FWhere;
     TScan FFile;
+    TScan FBeforeCommit;
     std::vector<std::uint8_t> FBlocks;
     std::uint16_t FModCount = 0;
 };

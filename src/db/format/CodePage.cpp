@@ -5,6 +5,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <map>
+#include <mutex>
+
 namespace {
 
 struct TCodePageName {
@@ -42,35 +45,51 @@ const char* TCodePage::ConverterName(int number) {
     return cp ? cp->Name : nullptr;
 }
 
+// A table is opened far more often than a code page is new to the process.
+std::shared_ptr<const TCodePage::TTables> TCodePage::SingleByteTables(int number,
+                                                                      const char* name) {
+    static std::mutex lock;
+    static std::map<int, std::shared_ptr<const TCodePage::TTables>> built;
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto found = built.find(number);
+    if (found != built.end())
+        return found->second;
+    QStringDecoder decoder(name);
+    if (!decoder.isValid())
+        return nullptr;
+    auto tables = std::make_shared<TTables>();
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        const QString one = decoder.decode(QByteArrayView(&byte, 1));
+        tables->Decode[static_cast<std::size_t>(b)] =
+            one.size() == 1 ? one.at(0).unicode() : u'\uFFFD';
+    }
+    tables->Encode.assign(0x10000, 0);
+    for (int b = 255; b >= 1; --b) {
+        const char16_t unit = tables->Decode[static_cast<std::size_t>(b)];
+        if (unit != u'\uFFFD')
+            tables->Encode[unit] = static_cast<std::uint8_t>(b);
+    }
+    built.emplace(number, tables);
+    return tables;
+}
+
 TCodePage::TCodePage(int number, const QString& where) : FNumber(number) {
     const TCodePageName* cp = Lookup(number);
-    if (!cp || !QStringDecoder(cp->Name).isValid())
+    if (cp && cp->SingleByte)
+        FTables = SingleByteTables(cp->Number, cp->Name);
+    if (!cp || (!FTables && !QStringDecoder(cp->Name).isValid()))
         throw EDBEngineError(DBErrorCode::General,
                              QStringLiteral("%1: unknown code page %2").arg(where).arg(number));
     FName = cp->Name;
-    FSingleByte = cp->SingleByte;
-    if (FSingleByte) {
-        QStringDecoder decoder(FName);
-        for (int b = 0; b < 256; ++b) {
-            const char byte = static_cast<char>(b);
-            const QString one = decoder.decode(QByteArrayView(&byte, 1));
-            FTable[static_cast<std::size_t>(b)] = one.size() == 1 ? one.at(0).unicode() : u'\uFFFD';
-        }
-        FReverse.assign(0x10000, 0);
-        for (int b = 255; b >= 1; --b) {
-            const char16_t unit = FTable[static_cast<std::size_t>(b)];
-            if (unit != u'\uFFFD')
-                FReverse[unit] = static_cast<std::uint8_t>(b);
-        }
-    }
 }
 
 QString TCodePage::Decode(std::span<const std::uint8_t> bytes) const {
-    if (FSingleByte) {
+    if (FTables) {
         QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
         QChar* out = text.data();
         for (std::uint8_t b : bytes)
-            *out++ = QChar(FTable[b]);
+            *out++ = QChar(FTables->Decode[b]);
         return text;
     }
     QStringDecoder decoder(FName);
@@ -79,11 +98,11 @@ QString TCodePage::Decode(std::span<const std::uint8_t> bytes) const {
 }
 
 std::optional<QByteArray> TCodePage::Encode(const QString& text) const {
-    if (FSingleByte) {
+    if (FTables) {
         QByteArray bytes(text.size(), Qt::Uninitialized);
         char* out = bytes.data();
         for (const QChar c : text) {
-            const std::uint8_t b = FReverse[c.unicode()];
+            const std::uint8_t b = FTables->Encode[c.unicode()];
             if (b == 0)
                 return std::nullopt;
             *out++ = static_cast<char>(b);

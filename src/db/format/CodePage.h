@@ -4,13 +4,15 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 // The character set of a table, chosen by the code page number its header
 // holds (437, 850, 1252, ...). Single-byte code pages convert through tables
-// built once; the multi-byte ones go through Qt's converter.
+// built once per code page and shared by every table; the multi-byte ones go
+// through Qt's converter.
 class TCodePage {
 public:
     // Raises EDBEngineError(General) naming `where` for a code page we cannot decode.
@@ -25,9 +27,15 @@ public:
     static const char* ConverterName(int number);
 
 private:
+    struct TTables {
+        std::array<char16_t, 256> Decode{};
+        std::vector<std::uint8_t> Encode; // UTF-16 unit -> byte, 0 where the page has none
+    };
+    // The tables of a single-byte code page, built on first use; null when Qt
+    // has no converter for it.
+    static std::shared_ptr<const TTables> SingleByteTables(int number, const char* name);
+
     int FNumber;
     const char* FName;
-    bool FSingleByte = false;
-    std::array<char16_t, 256> FTable{};
-    std::vector<std::uint8_t> FReverse; // UTF-16 unit -> byte, 0 where the page has none
+    std::shared_ptr<const TTables> FTables; // single-byte pages only
 };

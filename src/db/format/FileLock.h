@@ -1,37 +1,35 @@
 #pragma once
 
+#include "FileEnv.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
 
-// An exclusive OS lock on a table file, held for the lifetime of the object.
+// A table file opened for writing under an exclusive lock, held for the
+// lifetime of the object.
 //
-// It is an open-file-description lock (fcntl F_OFD_SETLK, write lock over the
-// whole file): unlike a classic POSIX record lock it belongs to this open file
-// and not to the process, so closing some other descriptor of the same file
-// cannot drop it and two threads cannot both hold it; unlike flock() it is
-// carried over NFS as a byte-range lock. The lock is advisory: it keeps out
-// other writers that lock, not plain readers.
+// Through the default env it is an open-file-description lock (fcntl
+// F_OFD_SETLK, write lock over the whole file), which belongs to this open
+// file and not to the process. The lock is advisory: it keeps out other
+// writers that lock, not plain readers.
 class TFileLock {
 public:
-    // Opens `file` for writing and locks it without waiting. Raises
-    // EDBEngineError(ExclusiveOpen) when another holder has it,
-    // EDBEngineError(ReadOnly) when the file cannot be written.
-    explicit TFileLock(const std::filesystem::path& file);
-    ~TFileLock();
-    TFileLock(const TFileLock&) = delete;
-    TFileLock& operator=(const TFileLock&) = delete;
+    // Opens `file` through `env` for writing and locks it without waiting.
+    // Raises EDBEngineError(ExclusiveOpen) when another holder has it,
+    // EDBEngineError(ReadOnly) when the file cannot be written,
+    // EDBEngineError(NotFound) when it is missing.
+    TFileLock(const std::filesystem::path& file, TFileEnv& env);
 
-    // The descriptor, open for reading and writing.
-    int Handle() const { return FHandle; }
-
-    // Writes all of `bytes` at `offset`, resuming after interruptions and
-    // partial writes. False with errno set, or with errno 0 for a write that
-    // stopped short (a full disk, the file-size limit).
-    bool WriteAt(std::span<const std::uint8_t> bytes, qint64 offset) const;
+    // Writes all of `bytes` at `offset`; a failure may have written a part.
+    TIoStatus WriteAt(std::span<const std::uint8_t> bytes, qint64 offset) const {
+        return FFile->WriteAt(offset, bytes);
+    }
+    TIoStatus Sync() const { return FFile->Sync(); }
+    TIoStatus Truncate(qint64 size) const { return FFile->Truncate(size); }
 
 private:
-    int FHandle = -1;
+    std::unique_ptr<TOpenFile> FFile;
 };

@@ -6,15 +6,16 @@ namespace {
 constexpr std::size_t WindowSize = 64 * 1024;
 }
 
-TFileReader::TFileReader(const std::filesystem::path& path, const QString& where)
-    : FFile(QString::fromStdString(path.string())), FWhere(where) {
-    if (!FFile.exists())
+TFileReader::TFileReader(const std::filesystem::path& path, const QString& where, TFileEnv& env)
+    : FWhere(where) {
+    const TIoStatus opened = env.OpenRead(path, FFile);
+    if (opened.Error() == TIoError::NotFound)
         throw EDBEngineError(DBErrorCode::NotFound,
                              QStringLiteral("%1: file not found").arg(where));
-    if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!opened.Ok())
         throw EDBEngineError(DBErrorCode::General,
-                             QStringLiteral("%1: cannot open: %2").arg(where, FFile.errorString()));
-    FSize = FFile.size();
+                             QStringLiteral("%1: cannot open: %2").arg(where, opened.Reason()));
+    Refresh();
 }
 
 std::span<const std::uint8_t> TFileReader::Read(qint64 offset, std::size_t length) {
@@ -35,18 +36,27 @@ std::span<const std::uint8_t> TFileReader::Read(qint64 offset, std::size_t lengt
         std::max(length, std::min(WindowSize, static_cast<std::size_t>(FSize - offset)));
     FWindow.resize(want);
     FWindowLength = 0;
-    qint64 got = -1;
-    if (FFile.seek(offset))
-        got = FFile.read(reinterpret_cast<char*>(FWindow.data()), static_cast<qint64>(want));
-    if (got < static_cast<qint64>(length))
+    std::size_t got = 0;
+    const TIoStatus read = FFile->ReadAt(offset, FWindow, got);
+    if (!read.Ok())
+        throw EDBEngineError(DBErrorCode::General,
+                             QStringLiteral("%1: cannot read at offset %2: %3")
+                                 .arg(FWhere)
+                                 .arg(offset)
+                                 .arg(read.Reason()));
+    if (got < length)
         throw EDBEngineError(DBErrorCode::Corrupt,
                              QStringLiteral("%1: short read at offset %2").arg(FWhere).arg(offset));
     FWindowStart = offset;
-    FWindowLength = static_cast<std::size_t>(got);
+    FWindowLength = got;
     return std::span<const std::uint8_t>(FWindow).first(length);
 }
 
 void TFileReader::Refresh() {
     FWindowLength = 0;
-    FSize = FFile.size();
+    const TIoStatus sized = FFile->Size(FSize);
+    if (!sized.Ok())
+        throw EDBEngineError(
+            DBErrorCode::General,
+            QStringLiteral("%1: cannot read the size: %2").arg(FWhere, sized.Reason()));
 }

@@ -38,8 +38,8 @@ TParadoxHeader TParadoxTable::TImpl::ReadHeader(TFileReader& file, const QString
                                  fallbackCodePage);
 }
 
-TParadoxTable::TImpl::TImpl(const std::filesystem::path& file, int fallbackCodePage)
-    : File(file), Where(TableFiles::Display(file)), Db(file, Where),
+TParadoxTable::TImpl::TImpl(const std::filesystem::path& file, int fallbackCodePage, TFileEnv& env)
+    : Env(env), File(file), Where(TableFiles::Display(file)), Db(file, Where, env),
       Header(ReadHeader(Db, Where, fallbackCodePage)), CodePage(Header.CodePage, Where) {
     if (Header.IsIndexFile())
         Fail(Where, QStringLiteral("an index file, not a table"));
@@ -154,14 +154,14 @@ TValue TParadoxTable::TImpl::Value(int field, std::span<const std::uint8_t> reco
             QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(length));
     } else {
         if (!Mb) {
-            const auto mbFile = TableFiles::Companion(File, QStringLiteral("mb"));
+            const auto mbFile = TableFiles::Companion(File, QStringLiteral("mb"), Env);
             if (!mbFile)
                 throw EDBEngineError(
                     DBErrorCode::NotFound,
                     QStringLiteral("%1: field \"%2\" is stored in a blob file (.mb) "
                                    "that is missing")
                         .arg(Where, def.Name));
-            Mb.emplace(*mbFile, TableFiles::Display(*mbFile));
+            Mb.emplace(*mbFile, TableFiles::Display(*mbFile), Env);
         }
         data = Mb->Read(pointer, length, def.Name);
     }
@@ -228,11 +228,11 @@ TParadoxTable::TImpl::EncodeKey(const std::vector<TValue>& key) const {
 }
 
 std::optional<TRecordPos>
-TParadoxTable::TImpl::FindByIndex(std::span<const std::uint8_t> key,
+TParadoxTable::TImpl::FindByIndex(const std::filesystem::path& pxFile,
+                                  std::span<const std::uint8_t> key,
                                   std::vector<std::uint8_t>& record) const {
-    const auto pxFile = TableFiles::Companion(File, QStringLiteral("px"));
-    const QString pxWhere = TableFiles::Display(*pxFile);
-    TFileReader px(*pxFile, pxWhere);
+    const QString pxWhere = TableFiles::Display(pxFile);
+    TFileReader px(pxFile, pxWhere, Env);
     const TParadoxHeader index = ReadHeader(px, pxWhere, Header.CodePage);
     const int keySize = KeySize();
     bool matches = index.FileType == TParadoxHeader::PrimaryIndex &&
@@ -337,12 +337,12 @@ TParadoxTable::TParadoxTable(std::unique_ptr<TImpl> impl) : FImpl(std::move(impl
 TParadoxTable::~TParadoxTable() = default;
 
 std::unique_ptr<TParadoxTable> TParadoxTable::Open(const std::filesystem::path& file,
-                                                   int fallbackCodePage) {
+                                                   int fallbackCodePage, TFileEnv& env) {
     std::filesystem::path resolved = file;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
+    if (!env.IsFile(file)) {
         const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-        const auto found = FindTableFile(folder, QString::fromStdString(file.filename().string()));
+        const auto found =
+            FindTableFile(folder, QString::fromStdString(file.filename().string()), env);
         if (!found)
             throw EDBEngineError(
                 DBErrorCode::NotFound,
@@ -350,7 +350,7 @@ std::unique_ptr<TParadoxTable> TParadoxTable::Open(const std::filesystem::path& 
         resolved = *found;
     }
     return std::unique_ptr<TParadoxTable>(
-        new TParadoxTable(std::make_unique<TImpl>(resolved, fallbackCodePage)));
+        new TParadoxTable(std::make_unique<TImpl>(resolved, fallbackCodePage, env)));
 }
 
 const std::filesystem::path& TParadoxTable::FileName() const {
@@ -419,10 +419,11 @@ bool TParadoxTable::FindKey(const std::vector<TValue>& key,
         return false;
     FImpl->Db.Refresh();
     std::vector<std::uint8_t> record;
-    const bool useIndex = FImpl->KeyBytesOrdered() &&
-                          TableFiles::Companion(FImpl->File, QStringLiteral("px")).has_value();
-    const std::optional<TRecordPos> pos =
-        useIndex ? FImpl->FindByIndex(*encoded, record) : FImpl->FindInChain(*encoded, record);
+    const auto pxFile = FImpl->KeyBytesOrdered()
+                            ? TableFiles::Companion(FImpl->File, QStringLiteral("px"), FImpl->Env)
+                            : std::nullopt;
+    const std::optional<TRecordPos> pos = pxFile ? FImpl->FindByIndex(*pxFile, *encoded, record)
+                                                 : FImpl->FindInChain(*encoded, record);
     if (!pos)
         return false;
     visit(TRecordView(*this, record, *pos));

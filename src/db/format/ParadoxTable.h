@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DBEngineError.h"
+#include "FileEnv.h"
 #include "ParadoxTypes.h"
 
 #include <filesystem>
@@ -44,7 +45,8 @@ private:
 
 // A Paradox table file (.db, versions 3.0 to 7.x) opened for reading, with its
 // companions (.px, .mb) found beside it without regard to case. Records are
-// visited in block-chain order, which for a keyed table is key order.
+// visited in block-chain order, which for a keyed table is key order. Every
+// file access goes through the TFileEnv the table was opened with.
 class TParadoxTable {
 public:
     // Opens and validates the header. `file` may be given with or without the
@@ -52,7 +54,8 @@ public:
     // file when it is missing, damaged, encrypted or not a table. Version 3.x
     // files carry no code page; `fallbackCodePage` is used for them.
     static std::unique_ptr<TParadoxTable> Open(const std::filesystem::path& file,
-                                               int fallbackCodePage = 1252);
+                                               int fallbackCodePage = 1252,
+                                               TFileEnv& env = TFileEnv::Default());
     ~TParadoxTable();
 
     const std::filesystem::path& FileName() const;
@@ -130,10 +133,13 @@ struct TFieldChange {
 // change) fails validation; EDBEngineError(ExclusiveOpen) when another process
 // holds the lock (TFileLock) on the .db, or on the .mb when one must be
 // appended; and EDBEngineError(ReadOnly) when a file to be written cannot be.
-// Nothing is written in any of these cases.
+// Nothing is written in any of these cases. When the record cannot be written
+// after its memo was appended, its old bytes are put back and the .mb is cut
+// back too, and EDBEngineError(General) naming the table is raised.
 void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
                          std::span<const std::uint8_t> expected,
-                         const std::vector<TFieldChange>& changes);
+                         const std::vector<TFieldChange>& changes,
+                         TFileEnv& env = TFileEnv::Default());
 
 // Creates a new table (replacing nothing: raises when the file exists) and
 // appends records. Keyed tables (keyFields > 0) take their records in
@@ -146,7 +152,7 @@ void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
 class TParadoxWriter {
 public:
     TParadoxWriter(const std::filesystem::path& file, std::vector<TFieldDef> fields,
-                   int keyFields = 0, int codePage = 1252);
+                   int keyFields = 0, int codePage = 1252, TFileEnv& env = TFileEnv::Default());
     ~TParadoxWriter();
     void Append(const std::vector<TValue>& values);
     void Commit();
@@ -161,9 +167,10 @@ private:
 
 // Deletes a table and all of its companion files (same base name, any
 // extension of the format, found without regard to case).
-void DeleteParadoxTable(const std::filesystem::path& file);
+void DeleteParadoxTable(const std::filesystem::path& file, TFileEnv& env = TFileEnv::Default());
 
 // Resolves a table name given with or without extension, in any case, in
 // `folder`. Returns the existing file, or std::nullopt.
 std::optional<std::filesystem::path> FindTableFile(const std::filesystem::path& folder,
-                                                   const QString& name);
+                                                   const QString& name,
+                                                   TFileEnv& env = TFileEnv::Default());

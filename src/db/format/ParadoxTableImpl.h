@@ -12,7 +12,7 @@
 // needs the validated header and the chain walk.
 class TParadoxTable::TImpl {
 public:
-    TImpl(const std::filesystem::path& file, int fallbackCodePage);
+    TImpl(const std::filesystem::path& file, int fallbackCodePage, TFileEnv& env);
 
     // Reads and parses the header of an open file.
     static TParadoxHeader ReadHeader(TFileReader& file, const QString& where, int fallbackCodePage);
@@ -47,11 +47,14 @@ public:
     // True when encoded key bytes sort the way the table orders its keys.
     bool KeyBytesOrdered() const;
 
-    std::optional<TRecordPos> FindByIndex(std::span<const std::uint8_t> key,
+    // Looks `key` up through the primary index in `pxFile`.
+    std::optional<TRecordPos> FindByIndex(const std::filesystem::path& pxFile,
+                                          std::span<const std::uint8_t> key,
                                           std::vector<std::uint8_t>& record) const;
     std::optional<TRecordPos> FindInChain(std::span<const std::uint8_t> key,
                                           std::vector<std::uint8_t>& record) const;
 
+    TFileEnv& Env;
     std::filesystem::path File;
     QString Where;
     mutable TFileReader Db;

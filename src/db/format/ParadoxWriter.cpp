@@ -14,7 +14,7 @@
 #include "TableFiles.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstring>
@@ -63,27 +63,67 @@ std::uint8_t HeaderSizeByte(const TFieldDef& field) {
     return static_cast<std::uint8_t>(field.Type == TFieldType::BCD ? field.Decimals : field.Size);
 }
 
-// Writes bytes to a QSaveFile, raising an engine error when the disk refuses.
-void WriteAll(QSaveFile& file, const QString& where, std::span<const std::uint8_t> bytes) {
-    if (file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-        Fail(DBErrorCode::General, where,
-             QStringLiteral("write failed: %1").arg(file.errorString()));
-}
+// A new file, written under a temporary name beside its final one
+// ("NAME.db.1f0c93a2": not a companion of the table, whose names end in the
+// extension) and moved to its final name, synced, by Commit(), so that no
+// reader ever sees it half written. Dropped before that, it removes the
+// temporary file. Every failure raises EDBEngineError(General) naming the file.
+class TNewFile {
+public:
+    TNewFile(TFileEnv& env, const std::filesystem::path& file, const QString& where)
+        : FEnv(env), FFinal(file), FWhere(where) {
+        TIoStatus created;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            FTemporary = file;
+            FTemporary += "." + QString::number(QRandomGenerator::global()->generate(), 16)
+                                    .rightJustified(8, QLatin1Char('0'))
+                                    .toStdString();
+            created = env.Create(FTemporary, FFile);
+            if (created.Error() != TIoError::Exists)
+                break;
+        }
+        if (!created.Ok())
+            Fail(DBErrorCode::General, where,
+                 QStringLiteral("cannot create: %1").arg(created.Reason()));
+    }
+    ~TNewFile() {
+        if (FFile) {
+            FFile.reset();
+            (void)FEnv.Remove(FTemporary);
+        }
+    }
+    TNewFile(const TNewFile&) = delete;
+    TNewFile& operator=(const TNewFile&) = delete;
 
-void WriteAt(QSaveFile& file, const QString& where, qint64 offset,
-             std::span<const std::uint8_t> bytes) {
-    if (!file.seek(offset))
-        Fail(DBErrorCode::General, where,
-             QStringLiteral("seek failed: %1").arg(file.errorString()));
-    WriteAll(file, where, bytes);
-}
+    // Writes `bytes` where the last write ended.
+    void Write(std::span<const std::uint8_t> bytes) { WriteAt(FPosition, bytes); }
 
-void OpenSave(QSaveFile& file, const QString& where) {
-    if (!file.open(QIODevice::WriteOnly))
-        Fail(DBErrorCode::General, where,
-             QStringLiteral("cannot create: %1").arg(file.errorString()));
-}
+    void WriteAt(qint64 offset, std::span<const std::uint8_t> bytes) {
+        if (const TIoStatus s = FFile->WriteAt(offset, bytes); !s.Ok())
+            Fail(DBErrorCode::General, FWhere, QStringLiteral("write failed: %1").arg(s.Reason()));
+        FPosition = offset + static_cast<qint64>(bytes.size());
+    }
+
+    void Commit() {
+        TIoStatus s = FFile->Sync();
+        if (s.Ok()) {
+            FFile.reset();
+            s = FEnv.Rename(FTemporary, FFinal);
+            if (!s.Ok())
+                (void)FEnv.Remove(FTemporary);
+        }
+        if (!s.Ok())
+            Fail(DBErrorCode::General, FWhere, QStringLiteral("cannot save: %1").arg(s.Reason()));
+    }
+
+private:
+    TFileEnv& FEnv;
+    std::filesystem::path FFinal;
+    std::filesystem::path FTemporary;
+    QString FWhere;
+    std::unique_ptr<TOpenFile> FFile;
+    qint64 FPosition = 0;
+};
 
 // A data block: {u16 next, u16 prev, s16 offset of the last record}, then the records.
 void PutBlockHead(std::span<std::uint8_t> block, int next, int prev, int count, int recordSize) {
@@ -109,11 +149,10 @@ QByteArray TableName(const std::filesystem::path& file, const char* extension) {
 // entries, larger ones get a type-2 block each; blocks are appended in order.
 class TBlobWriter {
 public:
-    TBlobWriter(const std::filesystem::path& file, const QString& where)
-        : FFile(TableFiles::Display(file)), FWhere(where) {
-        OpenSave(FFile, where);
+    TBlobWriter(TFileEnv& env, const std::filesystem::path& file, const QString& where)
+        : FFile(env, file, where), FWhere(where) {
         std::vector<std::uint8_t> header(BlobLayout::ChunkSize);
-        WriteAll(FFile, where, header); // filled in by Commit()
+        FFile.Write(header); // filled in by Commit()
         FEnd = BlobLayout::ChunkSize;
     }
 
@@ -137,18 +176,16 @@ public:
         if (FEnd + size > BlobLayout::MaxOffset || size > 0xFFFF * BlobLayout::ChunkSize)
             Fail(DBErrorCode::General, FWhere, QStringLiteral("the blob file is full"));
         const qint64 offset = FEnd;
-        WriteAt(FFile, FWhere, offset, BlobLayout::SingleBlock(value, mod));
+        FFile.WriteAt(offset, BlobLayout::SingleBlock(value, mod));
         FEnd += size;
         return {static_cast<std::uint32_t>(offset) | 0xFFu, mod};
     }
 
     void Commit() {
         FlushGroup();
-        WriteAt(FFile, FWhere, 0,
-                BlobLayout::HeaderBlock(static_cast<std::uint16_t>(std::max(FModCount, 1))));
-        if (!FFile.commit())
-            Fail(DBErrorCode::General, FWhere,
-                 QStringLiteral("cannot save: %1").arg(FFile.errorString()));
+        FFile.WriteAt(0,
+                      BlobLayout::HeaderBlock(static_cast<std::uint16_t>(std::max(FModCount, 1))));
+        FFile.Commit();
     }
 
 private:
@@ -164,10 +201,10 @@ private:
     }
     void FlushGroup() {
         if (FGroupOffset != 0)
-            WriteAt(FFile, FWhere, FGroupOffset, FGroup);
+            FFile.WriteAt(FGroupOffset, FGroup);
     }
 
-    QSaveFile FFile;
+    TNewFile FFile;
     QString FWhere;
     qint64 FEnd = 0;
     int FModCount = 0;
@@ -188,7 +225,7 @@ struct TIndexEntry {
 class TParadoxWriter::TImpl {
 public:
     TImpl(const std::filesystem::path& file, std::vector<TFieldDef> fields, int keyFields,
-          int codePage);
+          int codePage, TFileEnv& env);
     void Append(const std::vector<TValue>& values);
     void Commit();
     QString FitText(int field, const QString& text) const;
@@ -198,8 +235,9 @@ private:
     void EncodeBlob(const TFieldDef& field, const TValue& value, std::span<std::uint8_t> out);
     void WriteBlock(int next);
     std::vector<std::uint8_t> DbHeader() const;
-    void WritePrimaryIndex(QSaveFile& px, const QString& where) const;
+    void WritePrimaryIndex(TNewFile& px, const QString& where) const;
 
+    TFileEnv& FEnv;
     std::filesystem::path FFile;
     QString FWhere;
     std::vector<TFieldDef> FFields;
@@ -210,7 +248,7 @@ private:
     int FKeySize = 0;
     int FPerBlock = 0;
     int FHeaderSize = 0;
-    QSaveFile FDb;
+    std::optional<TNewFile> FDb;
     std::optional<TBlobWriter> FMb;
     std::vector<std::uint8_t> FBlock;
     int FBlockCount = 0;
@@ -223,20 +261,20 @@ private:
 };
 
 TParadoxWriter::TImpl::TImpl(const std::filesystem::path& file, std::vector<TFieldDef> fields,
-                             int keyFields, int codePage)
-    : FFile(file), FWhere(TableFiles::Display(file)), FFields(std::move(fields)),
-      FKeyFields(keyFields), FCodePage(codePage, FWhere), FDb(FWhere) {
+                             int keyFields, int codePage, TFileEnv& env)
+    : FEnv(env), FFile(file), FWhere(TableFiles::Display(file)), FFields(std::move(fields)),
+      FKeyFields(keyFields), FCodePage(codePage, FWhere) {
     CheckFields();
-    if (!TableFiles::All(FFile).empty())
+    if (!TableFiles::All(FFile, FEnv).empty())
         Fail(DBErrorCode::General, FWhere, QStringLiteral("a table of that name already exists"));
-    OpenSave(FDb, FWhere);
+    FDb.emplace(FEnv, FFile, FWhere);
     std::vector<std::uint8_t> placeholder(static_cast<std::size_t>(FHeaderSize));
-    WriteAll(FDb, FWhere, placeholder);
+    FDb->Write(placeholder);
     if (std::any_of(FFields.begin(), FFields.end(),
                     [](const TFieldDef& f) { return IsBlobType(f.Type); })) {
         std::filesystem::path mb = FFile;
         mb.replace_extension(".mb");
-        FMb.emplace(mb, TableFiles::Display(mb));
+        FMb.emplace(FEnv, mb, TableFiles::Display(mb));
     }
     FBlock.assign(BlockSize, 0);
     FRecord.assign(static_cast<std::size_t>(FRecordSize), 0);
@@ -376,7 +414,7 @@ void TParadoxWriter::TImpl::Append(const std::vector<TValue>& values) {
 
 void TParadoxWriter::TImpl::WriteBlock(int next) {
     PutBlockHead(FBlock, next, FBlockNumber - 1, FBlockCount, FRecordSize);
-    WriteAll(FDb, FWhere, FBlock);
+    FDb->Write(FBlock);
 }
 
 std::vector<std::uint8_t> TParadoxWriter::TImpl::DbHeader() const {
@@ -437,7 +475,7 @@ std::vector<std::uint8_t> TParadoxWriter::TImpl::DbHeader() const {
     return h;
 }
 
-void TParadoxWriter::TImpl::WritePrimaryIndex(QSaveFile& px, const QString& where) const {
+void TParadoxWriter::TImpl::WritePrimaryIndex(TNewFile& px, const QString& where) const {
     // One level-1 entry per data block with its first key and record count;
     // each higher level holds one entry per block of the level below, until a
     // level fits in one block, the root. Blocks are numbered level by level.
@@ -521,9 +559,9 @@ void TParadoxWriter::TImpl::WritePrimaryIndex(QSaveFile& px, const QString& wher
     std::memcpy(h.data() + at, tableName.constData(), static_cast<std::size_t>(tableName.size()));
     at += TableNameLength;
     PutU16(h, 0x51, static_cast<std::uint16_t>(at));
-    WriteAll(px, where, h);
+    px.Write(h);
     for (const auto& block : blocks)
-        WriteAll(px, where, block);
+        px.Write(block);
 }
 
 void TParadoxWriter::TImpl::Commit() {
@@ -531,38 +569,35 @@ void TParadoxWriter::TImpl::Commit() {
         Fail(DBErrorCode::ClosedDataset, FWhere, QStringLiteral("the table is already committed"));
     if (FBlockNumber != 0)
         WriteBlock(0);
-    WriteAt(FDb, FWhere, 0, DbHeader());
+    FDb->WriteAt(0, DbHeader());
 
     std::filesystem::path pxFile = FFile;
     pxFile.replace_extension(".px");
     const QString pxWhere = TableFiles::Display(pxFile);
-    std::optional<QSaveFile> px;
+    std::optional<TNewFile> px;
     if (FKeyFields > 0) {
-        px.emplace(pxWhere);
-        OpenSave(*px, pxWhere);
+        px.emplace(FEnv, pxFile, pxWhere);
         WritePrimaryIndex(*px, pxWhere);
     }
-    if (!TableFiles::All(FFile).empty())
+    if (!TableFiles::All(FFile, FEnv).empty())
         Fail(DBErrorCode::General, FWhere, QStringLiteral("a table of that name already exists"));
     // The .db appears last, so that no reader finds the table incomplete.
     if (FMb)
         FMb->Commit();
-    if (px && !px->commit()) {
-        DeleteParadoxTable(FFile);
-        Fail(DBErrorCode::General, pxWhere,
-             QStringLiteral("cannot save: %1").arg(px->errorString()));
-    }
-    if (!FDb.commit()) {
-        DeleteParadoxTable(FFile);
-        Fail(DBErrorCode::General, FWhere,
-             QStringLiteral("cannot save: %1").arg(FDb.errorString()));
+    try {
+        if (px)
+            px->Commit();
+        FDb->Commit();
+    } catch (const EDBEngineError&) {
+        DeleteParadoxTable(FFile, FEnv);
+        throw;
     }
     FCommitted = true;
 }
 
 TParadoxWriter::TParadoxWriter(const std::filesystem::path& file, std::vector<TFieldDef> fields,
-                               int keyFields, int codePage)
-    : FImpl(std::make_unique<TImpl>(file, std::move(fields), keyFields, codePage)) {}
+                               int keyFields, int codePage, TFileEnv& env)
+    : FImpl(std::make_unique<TImpl>(file, std::move(fields), keyFields, codePage, env)) {}
 TParadoxWriter::~TParadoxWriter() = default;
 void TParadoxWriter::Append(const std::vector<TValue>& values) {
     FImpl->Append(values);

@@ -7,8 +7,6 @@
 #include "TableFiles.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -17,9 +15,9 @@ namespace {
 // the primary key (under names of its own, such as "Cust#"), then "Blk Num";
 // the indexed fields carry the table's field names.
 std::vector<int> MaintainedIndexFields(const TParadoxTable& table,
-                                       const std::filesystem::path& indexFile) {
+                                       const std::filesystem::path& indexFile, TFileEnv& env) {
     const QString where = TableFiles::Display(indexFile);
-    TFileReader file(indexFile, where);
+    TFileReader file(indexFile, where, env);
     const TParadoxHeader header = TParadoxTable::TImpl::ReadHeader(file, where, table.CodePage());
     if (header.FileType != TParadoxHeader::SecondaryDataInc &&
         header.FileType != TParadoxHeader::CompositeDataInc)
@@ -48,20 +46,20 @@ std::vector<int> MaintainedIndexFields(const TParadoxTable& table,
 
 void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
                          std::span<const std::uint8_t> expected,
-                         const std::vector<TFieldChange>& changes) {
+                         const std::vector<TFieldChange>& changes, TFileEnv& env) {
     if (changes.empty())
         return;
     // The lock comes first, so that the checks below see the file as it will
     // be written.
-    const auto located = TParadoxTable::Open(file);
-    const TFileLock lock(located->FileName());
-    const auto table = TParadoxTable::Open(located->FileName());
+    const auto located = TParadoxTable::Open(file, 1252, env);
+    const TFileLock lock(located->FileName(), env);
+    const auto table = TParadoxTable::Open(located->FileName(), 1252, env);
     const TParadoxTable::TImpl& impl = table->Impl();
     const QString& where = impl.Where;
 
     std::vector<int> guarded;
-    for (const auto& index : TableFiles::SecondaryIndexes(table->FileName())) {
-        for (int field : MaintainedIndexFields(*table, index))
+    for (const auto& index : TableFiles::SecondaryIndexes(table->FileName(), env)) {
+        for (int field : MaintainedIndexFields(*table, index, env))
             guarded.push_back(field);
     }
     const auto& fields = table->Fields();
@@ -89,7 +87,7 @@ void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
         if (IsBlobType(def.Type) && def.Type != TFieldType::Memo)
             throw refuse(DBErrorCode::General, QStringLiteral("its value lives in the blob file"));
         if (def.Type == TFieldType::Memo && !mbFile) {
-            mbFile = TableFiles::Companion(table->FileName(), QStringLiteral("mb"));
+            mbFile = TableFiles::Companion(table->FileName(), QStringLiteral("mb"), env);
             if (!mbFile)
                 throw refuse(DBErrorCode::NotFound,
                              QStringLiteral("the table's blob file (.mb) is missing"));
@@ -155,9 +153,9 @@ void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
     if (mbFile) {
         if (std::any_of(memos.begin(), memos.end(),
                         [](const TMemo& memo) { return memo.External; }))
-            blobs.emplace(*mbFile);
+            blobs.emplace(*mbFile, env);
         else
-            TBlobAppender::Check(*mbFile);
+            TBlobAppender::Check(*mbFile, env);
     }
     for (const TMemo& memo : memos) {
         const std::span<const std::uint8_t> data(
@@ -170,10 +168,18 @@ void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
     if (blobs)
         blobs->Commit();
 
-    if (!lock.WriteAt(std::span(updated).subspan(low, high - low),
-                      pos.Offset + static_cast<qint64>(low)))
-        throw EDBEngineError(DBErrorCode::General,
-                             QStringLiteral("%1: the record could not be written: %2")
-                                 .arg(where, errno ? QString::fromLocal8Bit(std::strerror(errno))
-                                                   : QStringLiteral("short write")));
+    const qint64 at = pos.Offset + static_cast<qint64>(low);
+    const TIoStatus written = lock.WriteAt(std::span(updated).subspan(low, high - low), at);
+    if (!written.Ok()) {
+        // A part of the new bytes may be in the file. The old ones go back
+        // and are synced before the new .mb blocks go, so that no state of
+        // the files has the record refer to a block that is gone.
+        const bool restored =
+            lock.WriteAt(std::span(current).subspan(low, high - low), at).Ok() && lock.Sync().Ok();
+        if (blobs && restored)
+            blobs->Rollback();
+        throw EDBEngineError(
+            DBErrorCode::General,
+            QStringLiteral("%1: the record could not be written: %2").arg(where, written.Reason()));
+    }
 }

@@ -3,7 +3,6 @@
 #include "DBEngineError.h"
 #include "ParadoxTable.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -16,21 +15,44 @@ const QRegularExpression& CompanionExtension() {
     return re;
 }
 
-std::filesystem::path ToPath(const QString& path) {
-    return std::filesystem::path(path.toStdString());
+// A file name split at its last dot, as "name" and "db" of "name.db".
+struct TNameParts {
+    QString Base;
+    QString Suffix;
+};
+
+TNameParts SplitName(const std::string& name) {
+    const QString text = QString::fromStdString(name);
+    const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {text, QString()};
+    return {text.left(dot), text.mid(dot + 1)};
 }
 
-// Files in the table's folder whose base name is the table's, any case.
-QFileInfoList SameBase(const std::filesystem::path& table) {
-    const QFileInfo info(TableFiles::Display(table));
-    const QString base = info.completeBaseName();
-    QFileInfoList result;
-    const QFileInfoList entries =
-        QDir(info.absolutePath())
-            .entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        if (entry.completeBaseName().compare(base, Qt::CaseInsensitive) == 0)
-            result.append(entry);
+// The names of the files in `folder`; none when the folder does not exist.
+std::vector<std::string> FileNames(const std::filesystem::path& folder, TFileEnv& env) {
+    std::vector<std::string> names;
+    const TIoStatus listed = env.List(folder, names);
+    if (listed.Error() == TIoError::NotFound)
+        return {};
+    if (!listed.Ok())
+        throw EDBEngineError(DBErrorCode::General,
+                             QStringLiteral("%1: cannot list the folder: %2")
+                                 .arg(TableFiles::Display(folder), listed.Reason()));
+    return names;
+}
+
+// Files in the table's folder whose base name is the table's, any case, with
+// the suffix of each.
+std::vector<std::pair<std::filesystem::path, QString>> SameBase(const std::filesystem::path& table,
+                                                                TFileEnv& env) {
+    const std::filesystem::path folder = table.parent_path();
+    const QString base = SplitName(table.filename().string()).Base;
+    std::vector<std::pair<std::filesystem::path, QString>> result;
+    for (const std::string& name : FileNames(folder, env)) {
+        TNameParts parts = SplitName(name);
+        if (parts.Base.compare(base, Qt::CaseInsensitive) == 0)
+            result.emplace_back(folder / name, std::move(parts.Suffix));
     }
     return result;
 }
@@ -44,30 +66,31 @@ QString Display(const std::filesystem::path& path) {
 }
 
 std::optional<std::filesystem::path> Companion(const std::filesystem::path& table,
-                                               const QString& extension) {
-    for (const QFileInfo& entry : SameBase(table)) {
-        if (entry.suffix().compare(extension, Qt::CaseInsensitive) == 0)
-            return ToPath(entry.filePath());
+                                               const QString& extension, TFileEnv& env) {
+    for (const auto& [file, suffix] : SameBase(table, env)) {
+        if (suffix.compare(extension, Qt::CaseInsensitive) == 0)
+            return file;
     }
     return std::nullopt;
 }
 
-std::vector<std::filesystem::path> All(const std::filesystem::path& table) {
+std::vector<std::filesystem::path> All(const std::filesystem::path& table, TFileEnv& env) {
     std::vector<std::filesystem::path> files;
-    for (const QFileInfo& entry : SameBase(table)) {
-        if (CompanionExtension().match(entry.suffix()).hasMatch())
-            files.push_back(ToPath(entry.filePath()));
+    for (const auto& [file, suffix] : SameBase(table, env)) {
+        if (CompanionExtension().match(suffix).hasMatch())
+            files.push_back(file);
     }
     return files;
 }
 
-std::vector<std::filesystem::path> SecondaryIndexes(const std::filesystem::path& table) {
+std::vector<std::filesystem::path> SecondaryIndexes(const std::filesystem::path& table,
+                                                    TFileEnv& env) {
     static const QRegularExpression re(QStringLiteral("^x(g[0-9a-f]|[0-9a-f]{2})$"),
                                        QRegularExpression::CaseInsensitiveOption);
     std::vector<std::filesystem::path> files;
-    for (const QFileInfo& entry : SameBase(table)) {
-        if (re.match(entry.suffix()).hasMatch())
-            files.push_back(ToPath(entry.filePath()));
+    for (const auto& [file, suffix] : SameBase(table, env)) {
+        if (re.match(suffix).hasMatch())
+            files.push_back(file);
     }
     return files;
 }
@@ -75,32 +98,29 @@ std::vector<std::filesystem::path> SecondaryIndexes(const std::filesystem::path&
 } // namespace TableFiles
 
 std::optional<std::filesystem::path> FindTableFile(const std::filesystem::path& folder,
-                                                   const QString& name) {
+                                                   const QString& name, TFileEnv& env) {
     QString wanted = name;
     if (QFileInfo(name).suffix().isEmpty())
         wanted += QStringLiteral(".db");
-    const QDir dir(TableFiles::Display(folder));
-    if (QFileInfo(dir.filePath(wanted)).isFile())
-        return ToPath(dir.filePath(wanted));
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString& entry : entries) {
-        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
-            return ToPath(dir.filePath(entry));
+    const std::filesystem::path exact = folder / wanted.toStdString();
+    if (env.IsFile(exact))
+        return exact;
+    for (const std::string& entry : FileNames(folder, env)) {
+        if (QString::fromStdString(entry).compare(wanted, Qt::CaseInsensitive) == 0)
+            return folder / entry;
     }
     return std::nullopt;
 }
 
-void DeleteParadoxTable(const std::filesystem::path& file) {
+void DeleteParadoxTable(const std::filesystem::path& file, TFileEnv& env) {
     std::filesystem::path table = file;
     if (!table.has_extension())
         table += ".db";
-    for (const std::filesystem::path& part : TableFiles::All(table)) {
-        std::error_code error;
-        std::filesystem::remove(part, error);
-        if (error)
-            throw EDBEngineError(
-                DBErrorCode::General,
-                QStringLiteral("%1: cannot delete: %2")
-                    .arg(TableFiles::Display(part), QString::fromStdString(error.message())));
+    for (const std::filesystem::path& part : TableFiles::All(table, env)) {
+        const TIoStatus removed = env.Remove(part);
+        if (!removed.Ok() && removed.Error() != TIoError::NotFound)
+            throw EDBEngineError(DBErrorCode::General,
+                                 QStringLiteral("%1: cannot delete: %2")
+                                     .arg(TableFiles::Display(part), removed.Reason()));
     }
 }

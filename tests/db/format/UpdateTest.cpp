@@ -1,6 +1,7 @@
 // In-place updates of real tables: only the changed fields' bytes move, and
 // every refusal leaves the file as it was.
 #include "FormatTestSupport.h"
+#include "support/PxlibTable.h"
 
 #include "db/format/BlobFile.h"
 #include "db/format/CodePage.h"
@@ -8,10 +9,6 @@
 #include "db/format/FileLock.h"
 
 #include <QtEndian>
-
-extern "C" {
-#include <paradox.h>
-}
 
 #include <csignal>
 #include <sys/resource.h>
@@ -229,72 +226,6 @@ TEST(UpdateRecordInPlace, RefusalsLeaveTheFileUntouched) {
 
 // ---- memo fields -----------------------------------------------------------
 
-// pxlib's reading of the memo `field` of every record of a table: the record
-// through PX_get_record, the value through PX_read_blobdata (inline or in the
-// .mb). The blob file is handed to pxlib as a plain stream, because
-// PX_set_blob_file of pxlib 0.6.8 overruns a stack buffer while it lists the
-// blocks, which reading a value does not need. A blank value, and any value
-// pxlib fails to read, comes back as std::nullopt.
-struct TPxlibMemos {
-    std::vector<std::optional<QByteArray>> Values;
-    std::vector<int> Mods;
-    QString Errors;
-};
-
-TPxlibMemos PxlibMemos(const std::filesystem::path& db, const std::filesystem::path& mb,
-                       int field) {
-    TPxlibMemos result;
-    pxdoc_t* doc = PX_new3(
-        [](pxdoc_t*, int, const char* message, void* errors) {
-            *static_cast<QString*>(errors) += QString::fromUtf8(message) + QLatin1Char('\n');
-        },
-        nullptr, nullptr, nullptr, &result.Errors);
-    FILE* mbFile = std::fopen(mb.c_str(), "rb");
-    if (PX_open_file(doc, db.c_str()) == 0 && mbFile) {
-        pxblob_t* blob = PX_new_blob(doc);
-        pxstream_t stream{};
-        stream.type = pxfIOFile;
-        stream.mode = pxfFileRead;
-        stream.s.fp = mbFile;
-        blob->mb_stream = &stream;
-        blob->read = [](pxblob_t*, pxstream_t* s, size_t n, void* buffer) {
-            return std::fread(buffer, 1, n, s->s.fp);
-        };
-        blob->seek = [](pxblob_t*, pxstream_t* s, long offset, int whence) {
-            return std::fseek(s->s.fp, offset, whence);
-        };
-        blob->tell = [](pxblob_t*, pxstream_t* s) { return std::ftell(s->s.fp); };
-        const pxhead_t* head = doc->px_head;
-        int offset = 0;
-        for (int f = 0; f < field; ++f)
-            offset += head->px_fields[f].px_flen;
-        const int size = head->px_fields[field].px_flen;
-        std::vector<char> record(static_cast<std::size_t>(head->px_recordsize));
-        for (int r = 0; r < head->px_numrecords; ++r) {
-            std::optional<QByteArray> value;
-            int mod = -1;
-            int length = 0;
-            if (PX_get_record(doc, r, record.data())) {
-                if (char* data =
-                        PX_read_blobdata(blob, record.data() + offset, size, &mod, &length)) {
-                    value = QByteArray(data, length);
-                    doc->free(doc, data);
-                }
-            }
-            result.Values.push_back(value);
-            result.Mods.push_back(mod);
-        }
-        blob->mb_stream = nullptr;
-        PX_delete_blob(blob);
-        doc->px_blob = nullptr;
-    }
-    if (mbFile)
-        std::fclose(mbFile);
-    PX_close(doc);
-    PX_delete(doc);
-    return result;
-}
-
 // A text of `length` characters (one of them outside ASCII), or a blank.
 TValue MemoText(int length) {
     if (length < 0)
@@ -399,17 +330,17 @@ void UpdateMemoThroughEveryKindOfValue(const std::filesystem::path& db,
             EXPECT_EQ(qFromLittleEndian<std::uint16_t>(block + (group ? 12 + 5 * 63 + 2 : 7)), mod);
         }
 
-        const TPxlibMemos pxlib = PxlibMemos(db, mb, field);
-        ASSERT_EQ(pxlib.Values.size(), expected.size()) << pxlib.Errors.toStdString();
+        const TPxlibTable pxlib = PxlibRead(db, mb, field);
+        ASSERT_EQ(pxlib.Memos.size(), expected.size()) << pxlib.Errors.toStdString();
         for (std::size_t r = 0; r < expected.size(); ++r) {
             SCOPED_TRACE(testing::Message() << "pxlib, record " << r + 1);
             const TValue& ours = expected[r][static_cast<std::size_t>(field)];
             if (std::holds_alternative<std::monostate>(ours)) {
-                EXPECT_FALSE(pxlib.Values[r].has_value());
+                EXPECT_FALSE(pxlib.Memos[r].has_value());
                 continue;
             }
-            ASSERT_TRUE(pxlib.Values[r].has_value()) << pxlib.Errors.toStdString();
-            const QByteArray& theirs = *pxlib.Values[r];
+            ASSERT_TRUE(pxlib.Memos[r].has_value()) << pxlib.Errors.toStdString();
+            const QByteArray& theirs = *pxlib.Memos[r];
             EXPECT_EQ(
                 codePage.Decode(std::span(reinterpret_cast<const std::uint8_t*>(theirs.data()),
                                           static_cast<std::size_t>(theirs.size()))),
@@ -484,7 +415,7 @@ TEST(UpdateRecordInPlace, AFailedMemoAppendLeavesBothFilesAsTheyWere) {
                 std::signal(SIGXFSZ, SIG_DFL);
             };
             if (c.Room < 0) {
-                holder.emplace(mb);
+                holder.emplace(mb, TFileEnv::Default());
             } else {
                 std::signal(SIGXFSZ, SIG_IGN);
                 rlimit limit = saved;
@@ -530,7 +461,7 @@ TEST(UpdateRecordInPlace, ASecondWriterIsLockedOut) {
     if (child == 0) {
         char byte = 0;
         try {
-            const TFileLock lock(file);
+            const TFileLock lock(file, TFileEnv::Default());
             byte = 1;
             (void)!write(locked[1], &byte, 1);
             (void)!read(release[0], &byte, 1);

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Kills a write-back with SIGKILL at random moments and checks, after each
+# kill, the line-item table it leaves, with our reader and with pxlib
+# (write-back-check): valid, every field as before or wholly written, no
+# other field changed.
+#
+#   scripts/crash-write-back.sh [--runs N] [--line-items N] [--seed N] [BUILD_DIR]
+#
+# BUILD_DIR (default build/default) must hold varnel-sample, varnel-cli and
+# write-back-check. The script writes the sample project space with the
+# scaled project of N line items (default 10,000), times one whole
+# write-back of it ("varnel-cli export 'Scaled Estimate' --all --write-back",
+# milestone M3 and the reference), then for each run puts the table back,
+# starts the same export, waits for its write-back to begin, kills it after
+# a random part of the write-back's time, and checks the table. It prints a
+# line per run and the totals, and exits 1 when any table fails the check.
+set -euo pipefail
+
+runs=20
+items=10000
+seed=$$
+build=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs=$2; shift 2 ;;
+    --line-items) items=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
+    -*) echo "crash-write-back: unknown option $1" >&2; exit 2 ;;
+    *) build=$1; shift ;;
+  esac
+done
+cd "$(dirname "$0")/.."
+build=$(cd "${build:-build/default}" && pwd)
+sample=$build/tools/varnel-sample/varnel-sample
+cli=$build/tools/varnel-cli/varnel-cli
+check=$build/tests/crash/write-back-check
+for program in "$sample" "$cli" "$check"; do
+  [ -x "$program" ] || { echo "crash-write-back: $program is not built" >&2; exit 2; }
+done
+RANDOM=$seed
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/crash-write-back.XXXXXX")
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$sample" "$work/space" --line-items "$items" > /dev/null
+project=$work/space/Projects/SCALED
+mkdir -p "$work/pristine" "$work/home" "$work/tmp"
+cp "$project"/ostr_prd.* "$work/pristine/"
+printf '[OPTIONS]\nINCMILELOG=1\nMILEINDEX=2\nINCREFLOG=1\n' > "$work/home/Varnel.INI"
+export VARNEL_HOME=$work/home VARNEL_REGISTRY=$work/space/Registry.reg TMPDIR=$work/tmp
+export LC_ALL=C.UTF-8
+unset Temp TEMP
+
+now_ms() { date +%s%3N; }
+
+# Puts the table back as the sample wrote it, without the record lock files
+# a killed run leaves beside it; returns how many there were.
+restore() {
+  local locks
+  locks=$(find "$project" -maxdepth 1 -name '*.lck' | wc -l)
+  rm -f "$project"/*.lck "$project"/ostr_prd.*
+  cp "$work/pristine"/ostr_prd.* "$project/"
+  rm -rf "$work/home/HVNInbox"
+  stale=$locks
+}
+
+# Starts the export in the background; waits until its write-back has begun.
+start() {
+  : > "$work/err"
+  "$cli" export "Scaled Estimate" --all --write-back > /dev/null 2> "$work/err" &
+  pid=$!
+  local waited=0
+  until grep -q 'Logging item' "$work/err"; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "crash-write-back: the export ended before its write-back began:" >&2
+      cat "$work/err" >&2
+      exit 1
+    fi
+    sleep 0.01
+    waited=$((waited + 1))
+    [ "$waited" -lt 30000 ] || { echo "crash-write-back: no write-back after 300 s" >&2; exit 1; }
+  done
+  began=$(now_ms)
+}
+
+# Checks the table against the pristine copy; sets `counts` to the checker's line.
+check_table() {
+  counts=$("$check" "$work/pristine/ostr_prd.db" "$project/ostr_prd.db" M3) || {
+    echo "$counts"
+    echo "crash-write-back: run $1: the table fails the check" >&2
+    failed=$((failed + 1))
+  }
+}
+
+failed=0
+stale=0
+restore
+start
+wait "$pid"
+pid=
+duration=$(($(now_ms) - began))
+check_table whole
+echo "whole write-back: ${duration} ms; $counts"
+marked_all=$(sed -n 's/.* marked=\([0-9]*\).*/\1/p' <<< "$counts")
+
+killed=0 finished=0 stale_runs=0
+sum_marked=0 sum_milestone=0 sum_reference=0 sum_untouched=0
+for run in $(seq 1 "$runs"); do
+  restore
+  [ "$stale" -eq 0 ] || stale_runs=$((stale_runs + 1))
+  start
+  delay=$((RANDOM * duration / 32767))
+  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  if kill -KILL "$pid" 2>/dev/null; then how=killed; else how=finished; fi
+  status=0
+  { wait "$pid"; } 2> /dev/null || status=$?
+  pid=
+  if [ "$how" = killed ] && [ "$status" -eq 137 ]; then
+    killed=$((killed + 1))
+  else
+    how="finished (status $status)"
+    finished=$((finished + 1))
+  fi
+  check_table "$run"
+  echo "run $run: $how after $delay ms of the write-back; $counts"
+  read -r marked milestone reference untouched < <(
+    sed -n 's/.* marked=\([0-9]*\) milestone-only=\([0-9]*\) reference-only=\([0-9]*\) untouched=\([0-9]*\).*/\1 \2 \3 \4/p' <<< "$counts") || true
+  sum_marked=$((sum_marked + ${marked:-0}))
+  sum_milestone=$((sum_milestone + ${milestone:-0}))
+  sum_reference=$((sum_reference + ${reference:-0}))
+  sum_untouched=$((sum_untouched + ${untouched:-0}))
+done
+restore
+[ "$stale" -eq 0 ] || stale_runs=$((stale_runs + 1))
+
+echo "runs: $runs ($killed killed during the write-back, $finished finished first);" \
+  "line items per table: $items, of which a whole write-back marks $marked_all"
+echo "over all runs: $sum_marked marked, $sum_milestone with the milestone only," \
+  "$sum_reference with the reference only, $sum_untouched untouched;" \
+  "$stale_runs runs left a record lock file"
+echo "tables failing the check: $failed"
+[ "$failed" -eq 0 ]

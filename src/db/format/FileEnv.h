@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+// The kind of a failed file operation, so that callers can tell a missing
+// file or a lock held elsewhere from any other failure.
+enum class TIoError {
+    None,
+    NotFound, // the file or folder does not exist
+    Exists,   // a file to be created exists already
+    Denied,   // no permission, or a read-only file system
+    Busy,     // another handle holds the lock
+    Failed,   // anything else: an I/O error, a full disk, a short write
+};
+
+// The outcome of a file operation: success, or the kind of failure and its
+// reason as text ("No such file or directory", "short write").
+class [[nodiscard]] TIoStatus {
+public:
+    TIoStatus() = default;
+    TIoStatus(TIoError error, QString reason) : FError(error), FReason(std::move(reason)) {}
+
+    bool Ok() const { return FError == TIoError::None; }
+    TIoError Error() const { return FError; }
+    const QString& Reason() const { return FReason; }
+
+private:
+    TIoError FError = TIoError::None;
+    QString FReason;
+};
+
+// A file opened through a TFileEnv. Closed when destroyed, which also
+// releases its lock.
+class TOpenFile {
+public:
+    virtual ~TOpenFile() = default;
+
+    virtual TIoStatus Size(qint64& size) = 0;
+    // Reads up to into.size() bytes at `offset`; `got` is less only at the end
+    // of the file.
+    virtual TIoStatus ReadAt(qint64 offset, std::span<std::uint8_t> into, std::size_t& got) = 0;
+    // Writes all of `bytes` at `offset`, growing the file as needed. A failed
+    // write may have written a part of them.
+    virtual TIoStatus WriteAt(qint64 offset, std::span<const std::uint8_t> bytes) = 0;
+    virtual TIoStatus Truncate(qint64 size) = 0;
+    // Makes what was written durable: a crash afterwards keeps it.
+    virtual TIoStatus Sync() = 0;
+    // Takes an exclusive lock on the whole file without waiting (Busy when
+    // another handle holds it), held until this handle is closed. Only for a
+    // file opened for writing.
+    virtual TIoStatus Lock() = 0;
+};
+
+// Every access of the table engine to files: opening, reading, writing,
+// syncing, locking, renaming, removing and listing. TFileEnv::Default() is the
+// operating system's file system; TMemFileEnv keeps files in memory. An env
+// must outlive every table, writer and file opened through it.
+class TFileEnv {
+public:
+    virtual ~TFileEnv() = default;
+
+    // The operating system's files. Its locks are open-file-description locks
+    // (see TFileLock), so other processes and other handles see them.
+    static TFileEnv& Default();
+
+    // Opens an existing file for reading.
+    virtual TIoStatus OpenRead(const std::filesystem::path& file,
+                               std::unique_ptr<TOpenFile>& opened) = 0;
+    // Opens an existing file for reading and writing.
+    virtual TIoStatus OpenWrite(const std::filesystem::path& file,
+                                std::unique_ptr<TOpenFile>& opened) = 0;
+    // Creates a new, empty file for reading and writing; Exists when there is one.
+    virtual TIoStatus Create(const std::filesystem::path& file,
+                             std::unique_ptr<TOpenFile>& opened) = 0;
+    // Moves a file to another name in the same folder, replacing what is there.
+    virtual TIoStatus Rename(const std::filesystem::path& from,
+                             const std::filesystem::path& to) = 0;
+    virtual TIoStatus Remove(const std::filesystem::path& file) = 0;
+    // True when `file` is a regular file (following links); false also when
+    // that cannot be told.
+    virtual bool IsFile(const std::filesystem::path& file) = 0;
+    // The names of the entries of `folder` that are not folders, sorted.
+    virtual TIoStatus List(const std::filesystem::path& folder,
+                           std::vector<std::string>& names) = 0;
+};
