@@ -8,12 +8,14 @@
 #
 # BUILD_DIR (default build/default) must hold varnel-sample, varnel-cli and
 # write-back-check. The script writes the sample project space with the
-# scaled project of N line items (default 10,000), times one whole
-# write-back of it ("varnel-cli export 'Scaled Estimate' --all --write-back",
-# milestone M3 and the reference), then for each run puts the table back,
-# starts the same export, waits for its write-back to begin, kills it after
-# a random part of the write-back's time, and checks the table. It prints a
-# line per run and the totals, and exits 1 when any table fails the check.
+# scaled project of N line items (default 10,000), runs one whole write-back
+# of it ("varnel-cli export 'Scaled Estimate' --all --write-back", milestone
+# M3 and the reference) and counts the line items it logs, then for each run
+# puts the table back, starts the same export, waits until its write-back
+# has logged a line item chosen at random, kills it 0 to 29 ms later (the
+# time one line item takes varies with the machine's load, the count does
+# not), and checks the table. It prints a line per run and the totals, and
+# exits 1 when any table fails the check.
 set -euo pipefail
 
 runs=20
@@ -69,23 +71,20 @@ restore() {
   stale=$locks
 }
 
-# Starts the export in the background; waits until its write-back has begun.
+logged() { grep -c 'Logging item' "$work/err" || true; }
+
+# Starts the export in the background; waits until its write-back has logged
+# line item $1 (or has ended).
 start() {
   : > "$work/err"
+  began=$(now_ms)
   "$cli" export "Scaled Estimate" --all --write-back > /dev/null 2> "$work/err" &
   pid=$!
-  local waited=0
-  until grep -q 'Logging item' "$work/err"; do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "crash-write-back: the export ended before its write-back began:" >&2
-      cat "$work/err" >&2
-      exit 1
-    fi
-    sleep 0.01
-    waited=$((waited + 1))
-    [ "$waited" -lt 30000 ] || { echo "crash-write-back: no write-back after 300 s" >&2; exit 1; }
+  until [ "$(logged)" -ge "$1" ]; do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.005
+    [ $(($(now_ms) - began)) -lt 900000 ] || { echo "crash-write-back: stuck" >&2; exit 1; }
   done
-  began=$(now_ms)
 }
 
 # Checks the table against the pristine copy; sets `counts` to the checker's line.
@@ -100,12 +99,14 @@ check_table() {
 failed=0
 stale=0
 restore
-start
+start 1
 wait "$pid"
 pid=
 duration=$(($(now_ms) - began))
+items_logged=$(logged)
 check_table whole
-echo "whole write-back: ${duration} ms; $counts"
+echo "whole export with write-back: ${duration} ms, $items_logged line items logged; $counts"
+[ "$items_logged" -gt 0 ] || { echo "crash-write-back: the write-back logged nothing" >&2; exit 1; }
 marked_all=$(sed -n 's/.* marked=\([0-9]*\).*/\1/p' <<< "$counts")
 
 killed=0 finished=0 stale_runs=0
@@ -113,9 +114,10 @@ sum_marked=0 sum_milestone=0 sum_reference=0 sum_untouched=0
 for run in $(seq 1 "$runs"); do
   restore
   [ "$stale" -eq 0 ] || stale_runs=$((stale_runs + 1))
-  start
-  delay=$((RANDOM * duration / 32767))
-  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  item=$(((RANDOM * 32768 + RANDOM) % items_logged + 1))
+  delay=$((RANDOM % 30))
+  start "$item"
+  sleep "0.$(printf '%03d' "$delay")"
   if kill -KILL "$pid" 2>/dev/null; then how=killed; else how=finished; fi
   status=0
   { wait "$pid"; } 2> /dev/null || status=$?
@@ -127,7 +129,7 @@ for run in $(seq 1 "$runs"); do
     finished=$((finished + 1))
   fi
   check_table "$run"
-  echo "run $run: $how after $delay ms of the write-back; $counts"
+  echo "run $run: $how $delay ms after line item $item was logged; $counts"
   read -r marked milestone reference untouched < <(
     sed -n 's/.* marked=\([0-9]*\) milestone-only=\([0-9]*\) reference-only=\([0-9]*\) untouched=\([0-9]*\).*/\1 \2 \3 \4/p' <<< "$counts") || true
   sum_marked=$((sum_marked + ${marked:-0}))
