@@ -4,6 +4,7 @@
 #include "app/VarnelProgram.h"
 #include "estimating/ErrorText.h"
 #include "platform/DebugLog.h"
+#include "platform/Processes.h"
 #include "platform/VersionInfo.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <iostream>
 
 int main(int argc, char* argv[]) {
+    ReportFileSizeLimitAsError();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Varnel"));

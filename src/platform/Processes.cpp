@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
+
 int CountProcessesNamed(const QString& exeFileName) {
     int count = 0;
     const QDir proc(QStringLiteral("/proc"));
@@ -27,4 +29,8 @@ int CountProcessesNamed(const QString& exeFileName) {
 
 int InstanceCount() {
     return CountProcessesNamed(QFileInfo(ExeFilePath()).fileName());
+}
+
+void ReportFileSizeLimitAsError() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -13,6 +13,7 @@
 #include "export/ExportRun.h"
 #include "export/ExportView.h"
 #include "platform/DebugLog.h"
+#include "platform/Processes.h"
 #include "platform/VersionInfo.h"
 #include "settings/AppRec.h"
 #include "settings/OstraneRec.h"
@@ -294,6 +295,7 @@ int RunCommand(const QStringList& arguments, TConsolePrompt& prompt) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    ReportFileSizeLimitAsError();
     QCoreApplication app(argc, argv);
     TConsolePrompt prompt;
     // An error that no step of the command catches, such as a registry or a

@@ -40,6 +40,7 @@
 // The output is deterministic: fixed seeds and fixed dates, no clock.
 
 #include "SampleSpace.h"
+#include "platform/Processes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -48,6 +49,7 @@
 #include <exception>
 
 int main(int argc, char* argv[]) {
+    ReportFileSizeLimitAsError();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("varnel-sample");
     QCommandLineParser parser;

@@ -5,6 +5,7 @@
 //                               the result of a query against FOLDER's tables
 #include "SqlCommand.h"
 #include "TableModes.h"
+#include "platform/Processes.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -22,6 +23,7 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    ReportFileSizeLimitAsError();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     // One branch per mode; each mode lives in its own source file and reports

@@ -144,6 +144,14 @@ TEST(ProgramErrors, EndWithTheirStatusAndAMessage) {
          {},
          1,
          "Table does not exist: %1/System/Nothing.db\n"},
+        // A file-size limit stands in for a full disk: the write fails and is
+        // reported, rather than the limit's signal ending the program.
+        {"sample: no room for its files",
+         "/bin/sh",
+         {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", Sample, "%2/more"},
+         {},
+         1,
+         "varnel-sample: %2/more/Projects/WORKEX/phase.db: write failed: File too large\n"},
         {"sample: output folder in use",
          Sample,
          {"%1"},
