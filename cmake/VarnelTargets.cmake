@@ -2,7 +2,10 @@
 set(VARNEL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
 
 if(VARNEL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # -O1, as the sanitizers advise for a usable speed: every check and the stack
+  # traces stay, and the tests and fuzz targets run several times faster than
+  # unoptimised code.
+  add_compile_options(-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(VARNEL_FUZZ)
