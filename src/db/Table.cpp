@@ -11,6 +11,23 @@ QString PathText(const std::filesystem::path& p) {
 }
 } // namespace
 
+std::unique_ptr<QLockFile> LockRecord(const std::filesystem::path& table, qint64 offset,
+                                      const QString& displayName) {
+    const std::filesystem::path lockPath =
+        table.parent_path() / (table.filename().string() + "." + std::to_string(offset) + ".lck");
+    auto lock = std::make_unique<QLockFile>(PathText(lockPath));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            throw EDBEngineError(
+                DBErrorCode::Locked,
+                QStringLiteral("Record locked by another user. Table: %1").arg(displayName));
+        throw EDBEngineError(DBErrorCode::ReadOnly,
+                             QStringLiteral("Cannot lock the record: %1").arg(PathText(lockPath)));
+    }
+    return lock;
+}
+
 TTable::TTable() = default;
 
 TTable::~TTable() {
@@ -81,6 +98,20 @@ TValue TTable::SourceValue(int row, int field) const {
     return TRecordView(*FParadox, r.Bytes, r.Pos).Value(field);
 }
 
+const TTable::TRow& TTable::CurrentRow() const {
+    RequireActive();
+    const int row = CurrentSourceRow();
+    if (row < 0)
+        throw EDBEngineError(DBErrorCode::General,
+                             QStringLiteral("No current record: %1").arg(DisplayName()));
+    return FSourceRows[static_cast<std::size_t>(row)];
+}
+
+TRecordView TTable::CurrentRecord() const {
+    const TRow& r = CurrentRow();
+    return TRecordView(*FParadox, r.Bytes, r.Pos);
+}
+
 void TTable::ReleaseLock() {
     if (FRecordLock) {
         FRecordLock->unlock();
@@ -98,22 +129,7 @@ void TTable::Edit() {
             DBErrorCode::General,
             QStringLiteral("Cannot edit: the table is empty: %1").arg(DisplayName()));
     TRow& r = FSourceRows[static_cast<std::size_t>(row)];
-    // The record lock is a lock file beside the table, named after the
-    // record's offset, so that every program working on the folder sees it. A
-    // lock whose program has ended is taken over; age alone never frees it.
-    const std::filesystem::path lockPath =
-        FFile.parent_path() /
-        (FFile.filename().string() + "." + std::to_string(r.Pos.Offset) + ".lck");
-    auto lock = std::make_unique<QLockFile>(PathText(lockPath));
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError)
-            throw EDBEngineError(
-                DBErrorCode::Locked,
-                QStringLiteral("Record locked by another user. Table: %1").arg(DisplayName()));
-        throw EDBEngineError(DBErrorCode::ReadOnly,
-                             QStringLiteral("Cannot lock the record: %1").arg(PathText(lockPath)));
-    }
+    auto lock = LockRecord(FFile, r.Pos.Offset, DisplayName());
     bool present = false;
     FParadox->ReadAt(r.Pos, [&r, &present](const TRecordView& record) {
         const auto bytes = record.Bytes();
