@@ -3,12 +3,19 @@
 #include "db/Session.h"
 #include "db/format/DBEngineError.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 
 namespace {
 QString PathText(const std::filesystem::path& p) {
     return QString::fromStdString(p.string());
 }
+} // namespace
+
+namespace {
+// How long a record lock file may name no owner before it is taken over.
+constexpr int OwnerlessWait = 1000; // ms
 } // namespace
 
 std::unique_ptr<QLockFile> LockRecord(const std::filesystem::path& table, qint64 offset,
@@ -17,7 +24,22 @@ std::unique_ptr<QLockFile> LockRecord(const std::filesystem::path& table, qint64
         table.parent_path() / (table.filename().string() + "." + std::to_string(offset) + ".lck");
     auto lock = std::make_unique<QLockFile>(PathText(lockPath));
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
+    // A lock file that names no owner is being made by a program that writes
+    // its details at once, or was left by one ended while it made it: when
+    // no details appear within OwnerlessWait it is taken over.
+    const QDeadlineTimer ownerless(OwnerlessWait);
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    while (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError &&
+           !lock->getLockInfo(&pid, &host, &program)) {
+        if (ownerless.hasExpired()) {
+            lock->removeStaleLockFile();
+            break;
+        }
+        QThread::msleep(10);
+    }
+    if (!lock->isLocked() && !lock->tryLock(0)) {
         if (lock->error() == QLockFile::LockFailedError)
             throw EDBEngineError(
                 DBErrorCode::Locked,

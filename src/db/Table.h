@@ -18,7 +18,9 @@ struct TIndexDef {
 
 // Locks the record at byte `offset` of `table` against every program working
 // on the folder: a lock file beside the table, named after the offset. A lock
-// whose program has ended is taken over; age alone never frees it. Raises
+// whose program has ended is taken over, and so is a lock file that still
+// names no owner a second after it was first seen (its maker was ended
+// before it could write its details); age alone never frees a lock. Raises
 // EDBEngineError(Locked) naming `displayName` when another program holds it,
 // EDBEngineError(ReadOnly) when the lock file cannot be made.
 std::unique_ptr<QLockFile> LockRecord(const std::filesystem::path& table, qint64 offset,

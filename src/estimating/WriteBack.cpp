@@ -23,11 +23,7 @@ QByteArray Bytes(std::span<const std::uint8_t> bytes) {
 // The 0-based number of field `name`; raises EDBEngineError(NotFound) naming
 // it when the table lacks it.
 int FieldNumber(TTable& table, const QString& name) {
-    const TField& field = table.FieldByName(name);
-    int number = 0;
-    while (&table.Fields(number) != &field)
-        ++number;
-    return number;
+    return table.FieldByName(name).FieldNo() - 1;
 }
 
 // True when the record still is as the journal has it: in the same place,
