@@ -136,7 +136,7 @@ if [ "$undo" -eq 1 ]; then
     "$cli" undo-write-back "Scaled Estimate" > /dev/null 2> "$work/again" || again=$?
     if [ "$how" = finished ] && [ "$again" -eq 1 ]; then again=0; fi # nothing left to undo
     if [ "$again" -ne 0 ] || ! cmp -s "$work/pristine/ostr_prd.db" "$project/ostr_prd.db"; then
-      tail -n 3 "$work/again" >&2; for l in "$project"/*.lck; do ls -l --time-style=+%T.%N "$l"; od -c "$l" | head -5; done >&2
+      tail -n 3 "$work/again" >&2
       echo "crash-write-back: run $run: the undo run again did not restore the table" >&2
       failed=$((failed + 1))
     fi
