@@ -129,8 +129,11 @@ if [ "$undo" -eq 1 ]; then
     delay=$((RANDOM % 30))
     start "$item" undo
     sleep "0.$(printf '%03d' "$delay")"
-    if kill -KILL "$pid" 2>/dev/null; then how=killed; else how=finished; fi
-    { wait "$pid"; } 2> /dev/null || true
+    how=killed
+    kill -KILL "$pid" 2>/dev/null || true
+    status=0
+    { wait "$pid"; } 2> /dev/null || status=$?
+    [ "$status" -eq 137 ] || how=finished
     pid=
     again=0
     "$cli" undo-write-back "Scaled Estimate" > /dev/null 2> "$work/again" || again=$?
