@@ -2,6 +2,7 @@
 
 #include "db/Session.h"
 #include "db/Table.h"
+#include "db/format/DBEngineError.h"
 #include "db/format/ParadoxTable.h"
 #include "estimating/ErrorText.h"
 #include "estimating/StatusView.h"
@@ -11,10 +12,11 @@
 
 #include <map>
 #include <optional>
+#include <span>
 
 namespace {
 
-QByteArray Slice(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t size) {
+QByteArray Slice(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t size) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data() + offset),
                       static_cast<qsizetype>(size));
 }
@@ -45,6 +47,21 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
             keySize = offset;
     }
 
+    // A table whose key or written fields are no longer those journalled
+    // (rebuilt since) is left alone.
+    bool matches = table->KeyFieldCount() == journal.KeyFields;
+    for (std::size_t f = 0; f < journal.Fields.size() && matches; ++f) {
+        const auto field = static_cast<std::size_t>(journal.Fields[f]);
+        matches = field < table->Fields().size() &&
+                  table->Fields()[field].Name.compare(journal.FieldNames[static_cast<qsizetype>(f)],
+                                                      Qt::CaseInsensitive) == 0;
+    }
+    if (!matches)
+        throw EDBEngineError(
+            DBErrorCode::General,
+            QStringLiteral("%1: the table's fields are not those of the journal %2")
+                .arg(QString::fromStdString(table->FileName().string()), journal.File));
+
     // Where each written record is now: found by its key, or where it was.
     std::vector<std::size_t> written;
     for (std::size_t r = 0; r < journal.Records.size(); ++r)
@@ -59,8 +76,7 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
         for (const std::size_t r : written)
             byKey[journal.Records[r].Identity] = r;
         table->ForEachRecord([&](const TRecordView& record) {
-            const auto key =
-                byKey.find(Slice({record.Bytes().begin(), record.Bytes().end()}, 0, keySize));
+            const auto key = byKey.find(Slice(record.Bytes(), 0, keySize));
             if (key != byKey.end())
                 places[key->second] = record.Position();
             return true;

@@ -137,16 +137,12 @@ TEST_F(UndoWriteBackTest, LeavesTheTableAsBefore) {
     }
 }
 
-// Records another program changed between the write-back and the undo are
-// reported and left; every other record is put back. A change to a field the
-// write-back did not write does not stop its own fields from going back.
-TEST_F(UndoWriteBackTest, LeavesRecordsChangedSinceAndNamesThem) {
-    const QString folder = ProjectFolder("WORKEX");
-    const QString db = folder + "/ostr_prd.db";
-    const auto before = Values(db);
-    WriteBack({12, 15}, folder);
-    const auto written = Values(db);
-
+// The child half of LeavesRecordsChangedSinceAndNamesThem: another program
+// changes three line items, then ends.
+TEST(UndoWriteBackChild, ChangesSomeLineItems) {
+    const QString folder = qEnvironmentVariable("VARNEL_TEST_CHANGE_ITEMS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the second process of LeavesRecordsChangedSinceAndNamesThem";
     TTable other;
     other.SetDatabaseName(folder);
     other.SetTableName("ostr_prd.db");
@@ -161,7 +157,24 @@ TEST_F(UndoWriteBackTest, LeavesRecordsChangedSinceAndNamesThem) {
         other.FieldByName(change.first).SetValue(change.second);
         other.Post();
     }
-    other.Close();
+    EXPECT_TRUE(TChildProcess::HoldUntilReleased(folder));
+}
+
+// Records another program changed between the write-back and the undo are
+// reported and left; every other record is put back. A change to a field the
+// write-back did not write does not stop its own fields from going back.
+TEST_F(UndoWriteBackTest, LeavesRecordsChangedSinceAndNamesThem) {
+    const QString folder = ProjectFolder("WORKEX");
+    const QString db = folder + "/ostr_prd.db";
+    const auto before = Values(db);
+    WriteBack({12, 15}, folder);
+    const auto written = Values(db);
+    {
+        TChildProcess other("UndoWriteBackChild.ChangesSomeLineItems", "VARNEL_TEST_CHANGE_ITEMS",
+                            folder);
+        ASSERT_TRUE(other.WaitReady());
+        EXPECT_EQ(other.Finish(), 0);
+    }
     const auto changed = Values(db);
 
     Undo(folder, "Undo the write-back of Test of 2008-03-03 14:05 on 5 records?",
