@@ -75,18 +75,19 @@ std::vector<std::pair<int, QString>> TWriteBack::TargetFields(TTable& table) con
     return fields;
 }
 
-bool TWriteBack::Journal(TWriteBackJournal& journal, qint64 phaseId,
+void TWriteBack::Journal(TWriteBackJournal& journal, qint64 phaseId,
                          const QString& projectPath) const {
     TTable table;
     try {
         OpenPhase(table, phaseId, projectPath);
         if (journal.Table.isEmpty()) {
-            journal.Table = QFileInfo(table.DisplayName()).canonicalFilePath();
-            journal.KeyFields = table.KeyFieldCount();
-            for (const auto& [number, name] : TargetFields(table)) {
+            const auto targets = TargetFields(table);
+            for (const auto& [number, name] : targets) {
                 journal.Fields.push_back(number);
                 journal.FieldNames << name;
             }
+            journal.KeyFields = table.KeyFieldCount();
+            journal.Table = QFileInfo(table.DisplayName()).canonicalFilePath();
         }
         for (table.First(); !table.Eof(); table.Next()) {
             const TRecordView record = table.CurrentRecord();
@@ -108,9 +109,8 @@ bool TWriteBack::Journal(TWriteBackJournal& journal, qint64 phaseId,
             journal.Records.push_back(std::move(entry));
         }
     } catch (const std::exception&) {
-        return false;
+        // Nothing of this phase is journalled; its logging reports the error.
     }
-    return true;
 }
 
 // Each record is taken into edit (locked and read anew), checked against its

@@ -53,9 +53,9 @@ public:
 private:
     // The fields to write, as (index, name).
     std::vector<std::pair<int, QString>> TargetFields(TTable& table) const;
-    // Adds the line items of `phaseId` to the journal; false when the table
+    // Adds the line items of `phaseId` to the journal; nothing when the table
     // cannot be read (the phase's logging then reports it).
-    bool Journal(TWriteBackJournal& journal, qint64 phaseId, const QString& projectPath) const;
+    void Journal(TWriteBackJournal& journal, qint64 phaseId, const QString& projectPath) const;
     // Marks the line items of `phaseId`, which are the journal's records
     // from `next` up to `end`.
     void LogPhase(qint64 phaseId, const QString& projectPath, TWriteBackJournal& journal,

@@ -18,8 +18,8 @@
 //   R <block> <slot> <offset> <identity> <key text> <old bytes>...
 //   end
 //   W <record> <field> <bytes>        (one line per field written, as it is)
-// A reader takes the journal only when the records are complete ("end"); a
-// last "W" line cut short by a crash is passed over.
+// A reader takes the journal only when the records are complete ("end"); the
+// "W" lines are read up to the first that is cut short or damaged.
 
 namespace {
 
@@ -115,6 +115,8 @@ std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& fi
     }
     if (lines.value(at++) != "end")
         return std::nullopt;
+    // What was written is appended after the sync: a crash of the system may
+    // leave its end damaged, which is then passed over.
     for (line = next(); line.size() == 4 && line[0] == "W"; line = next()) {
         const qsizetype r = line[1].toLongLong(&ok);
         bool okField = true;
@@ -122,11 +124,9 @@ std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& fi
         const auto bytes = FromHex(line[3]);
         if (!ok || !okField || !bytes || r < 0 || r >= count || f < 0 ||
             static_cast<std::size_t>(f) >= fields)
-            return std::nullopt;
+            break;
         journal.Records[static_cast<std::size_t>(r)].Written[static_cast<std::size_t>(f)] = *bytes;
     }
-    if (!line.isEmpty())
-        return std::nullopt;
     return journal;
 }
 

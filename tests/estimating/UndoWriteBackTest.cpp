@@ -282,3 +282,43 @@ TEST_F(UndoWriteBackTest, KeepsTheNewestWriteBacksAndUndoesThemInTurn) {
     Prompt.ExpectMessage("No write-back of Test to undo", TMsgType::Information, TMsgButtons::Ok);
     EXPECT_FALSE(TUndoWriteBack(view, Prompt, Journals()).Execute("Test", folder));
 }
+
+// A journal cut short before its records were complete (nothing was changed
+// yet) is passed over; damage after them loses only the lines it hits.
+TEST_F(UndoWriteBackTest, AJournalCutShortIsPassedOverAndADamagedTailIgnored) {
+    const QString folder = ProjectFolder("WORKEX");
+    WriteBack({12}, folder);
+    TQuietView view;
+    const TUndoWriteBack undo(view, Prompt, Journals());
+    ASSERT_EQ(undo.WriteBacks(folder).size(), 1u);
+    const QString file = undo.WriteBacks(folder).front().File;
+    const QByteArray text = ReadTestFile(file);
+    const qsizetype end = text.indexOf("\nend\n");
+    ASSERT_GT(end, 0);
+    const qsizetype lastWritten = text.lastIndexOf("\nW\t");
+    const struct {
+        const char* Case;
+        QByteArray Text;
+        std::size_t Listed;
+        int Written; // fields known as written: two on each of three line items
+    } cases[] = {
+        {"cut inside the records", text.left(end - 5), 0, 0},
+        {"cut before end", text.left(end + 1), 0, 0},
+        {"a written line cut short", text.left(text.size() - 3), 1, 5},
+        {"zeros over the last written line", text.left(lastWritten + 1) + QByteArray(40, '\0'), 1,
+         5},
+        {"garbage after the written lines", text + "W\t1\tzz\n", 1, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        WriteTestFile(file, c.Text);
+        const auto listed = undo.WriteBacks(folder);
+        ASSERT_EQ(listed.size(), c.Listed);
+        int written = 0;
+        for (const TWriteBackJournal& journal : listed)
+            for (const TJournalRecord& record : journal.Records)
+                for (const auto& field : record.Written)
+                    written += field ? 1 : 0;
+        EXPECT_EQ(written, c.Written);
+    }
+}
