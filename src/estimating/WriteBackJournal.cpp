@@ -186,15 +186,19 @@ TJournalWriter::TJournalWriter(TWriteBackJournal& journal, const QString& folder
     FFile = base + Suffix;
     if (!QDir().mkpath(folder))
         Fail(QStringLiteral("the folder cannot be made"));
-    for (int n = 2;; ++n) {
-        const TIoStatus created = env.Create(PathOf(FFile), FOpened);
-        if (created.Ok())
-            break;
-        // Two write-backs in one millisecond: "_2" to "_9" sort after the first.
-        if (created.Error() != TIoError::Exists || n > 9)
-            Fail(created.Reason());
+    // Two write-backs in one millisecond: "_2" to "_9" sort after the first.
+    for (int n = 2; env.IsFile(PathOf(FFile)); ++n) {
+        if (n > 9)
+            Fail(QStringLiteral("the file exists"));
         FFile = base + QLatin1Char('_') + QString::number(n) + Suffix;
     }
+    // The header and records are written under a temporary name and renamed
+    // into place once synced, so that no reader sees half of them; the
+    // written lines follow through the same open file.
+    const QString temporary = FFile + QStringLiteral(".tmp");
+    const TIoStatus created = env.Create(PathOf(temporary), FOpened);
+    if (!created.Ok())
+        Fail(created.Reason());
     journal.File = FFile;
 
     QByteArray text = Magic + '\n';
@@ -221,10 +225,12 @@ TJournalWriter::TJournalWriter(TWriteBackJournal& journal, const QString& folder
     try {
         Append(text);
         Finish();
+        const TIoStatus renamed = env.Rename(PathOf(temporary), PathOf(FFile));
+        if (!renamed.Ok())
+            Fail(renamed.Reason());
     } catch (...) {
-        // A journal cut short is passed over by its readers; it goes at once.
         FOpened.reset();
-        (void)env.Remove(PathOf(FFile));
+        (void)env.Remove(PathOf(temporary));
         throw;
     }
 }

@@ -61,11 +61,12 @@ struct TWriteBackJournal {
                                                  TFileEnv& env = TFileEnv::Default());
 };
 
-// Writes a journal: Begin creates its file in the folder (made when missing),
-// writes the header and every record and syncs them; Written appends the bytes
-// a field got, which reach the file at once (a killed process keeps them) and
-// are synced by Finish. Every failure raises std::runtime_error naming the
-// journal and the reason.
+// Writes a journal: the constructor writes the header and every record into a
+// new file in the folder (made when missing), syncs them and only then gives
+// the file its name; Written appends the bytes a field got, which reach the
+// file at once (a killed process keeps them) and are synced by Finish. Every
+// failure raises std::runtime_error naming the journal and the reason; a
+// failed constructor leaves no file.
 class TJournalWriter {
 public:
     // `shortName` starts the file name; `journal.File` is set to the path.
