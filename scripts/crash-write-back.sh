@@ -21,12 +21,14 @@ set -euo pipefail
 runs=20
 items=10000
 seed=$$
+undo=0
 build=
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --line-items) items=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
+    --undo) undo=1; shift ;;
     -*) echo "crash-write-back: unknown option $1" >&2; exit 2 ;;
     *) build=$1; shift ;;
   esac
@@ -71,14 +73,18 @@ restore() {
   stale=$locks
 }
 
-logged() { grep -c 'Logging item' "$work/err" || true; }
+logged() { grep -c "${progress:-Logging item}" "$work/err" || true; }
 
-# Starts the export in the background; waits until its write-back has logged
-# line item $1 (or has ended).
+# Starts the export (or with $2 set, the undo) in the background; waits until
+# it has logged line item $1 (or has ended).
 start() {
   : > "$work/err"
   began=$(now_ms)
-  "$cli" export "Scaled Estimate" --all --write-back > /dev/null 2> "$work/err" &
+  if [ -n "${2:-}" ]; then
+    "$cli" undo-write-back "Scaled Estimate" > /dev/null 2> "$work/err" &
+  else
+    "$cli" export "Scaled Estimate" --all --write-back > /dev/null 2> "$work/err" &
+  fi
   pid=$!
   until [ "$(logged)" -ge "$1" ]; do
     kill -0 "$pid" 2>/dev/null || return 0
@@ -108,6 +114,41 @@ check_table whole
 echo "whole export with write-back: ${duration} ms, $items_logged line items logged; $counts"
 [ "$items_logged" -gt 0 ] || { echo "crash-write-back: the write-back logged nothing" >&2; exit 1; }
 marked_all=$(sed -n 's/.* marked=\([0-9]*\).*/\1/p' <<< "$counts")
+
+if [ "$undo" -eq 1 ]; then
+  mkdir -p "$work/written"
+  cp "$project"/ostr_prd.* "$work/written/"
+  cp -r "$work/home/WriteBacks" "$work/journal"
+  progress='Restoring item'
+  for run in $(seq 1 "$runs"); do
+    rm -f "$project"/*.lck "$project"/ostr_prd.*
+    cp "$work/written"/ostr_prd.* "$project/"
+    rm -rf "$work/home/WriteBacks"
+    cp -r "$work/journal" "$work/home/WriteBacks"
+    item=$(((RANDOM * 32768 + RANDOM) % items_logged + 1))
+    delay=$((RANDOM % 30))
+    start "$item" undo
+    sleep "0.$(printf '%03d' "$delay")"
+    how=killed
+    kill -KILL "$pid" 2>/dev/null || true
+    status=0
+    { wait "$pid"; } 2> /dev/null || status=$?
+    [ "$status" -eq 137 ] || how=finished
+    pid=
+    again=0
+    "$cli" undo-write-back "Scaled Estimate" > /dev/null 2> "$work/again" || again=$?
+    if [ "$how" = finished ] && [ "$again" -eq 1 ]; then again=0; fi # nothing left to undo
+    if [ "$again" -ne 0 ] || ! cmp -s "$work/pristine/ostr_prd.db" "$project/ostr_prd.db"; then
+      tail -n 3 "$work/again" >&2
+      echo "crash-write-back: run $run: the undo run again did not restore the table" >&2
+      failed=$((failed + 1))
+    fi
+    echo "run $run: undo $how $delay ms after line item $item was restored; run again: status $again"
+  done
+  echo "undo runs: $runs; tables not restored: $failed"
+  [ "$failed" -eq 0 ]
+  exit
+fi
 
 killed=0 finished=0 stale_runs=0
 sum_marked=0 sum_milestone=0 sum_reference=0 sum_untouched=0

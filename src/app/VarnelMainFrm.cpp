@@ -15,6 +15,7 @@
 #include "estimating/Login.h"
 #include "estimating/OstraneSystem.h"
 #include "estimating/ProjectOpen.h"
+#include "estimating/UndoWriteBack.h"
 #include "export/ExportCommand.h"
 #include "platform/DebugLog.h"
 #include "platform/FileUtils.h"
@@ -135,6 +136,8 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
     QAction* mnuEditPref = mnuEdit->addAction(QStringLiteral("&Preferences"));
     mnuEditPref->setObjectName(QStringLiteral("mnuEditPref"));
+    mnuEditUndoWriteBack = mnuEdit->addAction(QStringLiteral("&Undo Write-back"));
+    mnuEditUndoWriteBack->setObjectName(QStringLiteral("mnuEditUndoWriteBack"));
     QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     QAction* mnuAbout = mnuHelp->addAction(QStringLiteral("About"));
@@ -145,6 +148,8 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuEditPref, &QAction::triggered, this,
             [this] { Guarded([this] { mnuEditPrefClick(); }); });
+    connect(mnuEditUndoWriteBack, &QAction::triggered, this,
+            [this] { Guarded([this] { mnuEditUndoWriteBackClick(); }); });
     connect(mnuAbout, &QAction::triggered, this, [this] { Guarded([this] { mnuAboutClick(); }); });
 
     // Tool bar.
@@ -372,6 +377,15 @@ void TVarnelMainFrm::mnuEditPrefClick() {
     FormRepaint();
 }
 
+// The undo of the open project's most recent write-back, as varnel-cli
+// undo-write-back runs it; the grid then shows the line items as they are.
+void TVarnelMainFrm::mnuEditUndoWriteBackClick() {
+    pbStatus->setValue(0);
+    TUndoWriteBack undo(*this, FPrompt, TWriteBackJournal::Folder(AppRec.ExePath));
+    if (undo.Execute(OstraneRec.ProjectTitle, OstraneRec.ProjectPath))
+        RefreshItems();
+}
+
 void TVarnelMainFrm::mnuAboutClick() {
     ShowAbout(*FDialogs.About, FPrompt);
 }
@@ -414,6 +428,7 @@ void TVarnelMainFrm::ShowStatus(int panel, const QString& text) {
 void TVarnelMainFrm::SetButtons(bool enabled) {
     tbSelectAll->setEnabled(enabled);
     tbClearAll->setEnabled(enabled);
+    mnuEditUndoWriteBack->setEnabled(enabled);
     if (!enabled)
         tbExportHVN->setEnabled(false);
 }

@@ -89,6 +89,7 @@ private:
     void MenuFileMRUClick(QAction* item);
     void CheckListPhaseClickCheck(QListWidgetItem* item);
     void mnuEditPrefClick();
+    void mnuEditUndoWriteBackClick();
     void mnuAboutClick();
     void tbExportHVNClick();
     void tbSelectAllClick();
@@ -118,6 +119,7 @@ private:
     QAction* tbExportHVN;
     QAction* tbSelectAll;
     QAction* tbClearAll;
+    QAction* mnuEditUndoWriteBack;
     QStackedWidget* NotebookMain;
     TSplashPanel* SplashPanel;
     QLabel* imgLogo;

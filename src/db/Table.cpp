@@ -3,13 +3,52 @@
 #include "db/Session.h"
 #include "db/format/DBEngineError.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 
 namespace {
 QString PathText(const std::filesystem::path& p) {
     return QString::fromStdString(p.string());
 }
 } // namespace
+
+namespace {
+// How long a record lock file may name no owner before it is taken over.
+constexpr int OwnerlessWait = 1000; // ms
+} // namespace
+
+std::unique_ptr<QLockFile> LockRecord(const std::filesystem::path& table, qint64 offset,
+                                      const QString& displayName) {
+    const std::filesystem::path lockPath =
+        table.parent_path() / (table.filename().string() + "." + std::to_string(offset) + ".lck");
+    auto lock = std::make_unique<QLockFile>(PathText(lockPath));
+    lock->setStaleLockTime(0);
+    // A lock file that names no owner is being made by a program that writes
+    // its details at once, or was left by one ended while it made it: when
+    // no details appear within OwnerlessWait it is taken over.
+    const QDeadlineTimer ownerless(OwnerlessWait);
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    while (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError &&
+           !lock->getLockInfo(&pid, &host, &program)) {
+        if (ownerless.hasExpired()) {
+            lock->removeStaleLockFile();
+            break;
+        }
+        QThread::msleep(10);
+    }
+    if (!lock->isLocked() && !lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            throw EDBEngineError(
+                DBErrorCode::Locked,
+                QStringLiteral("Record locked by another user. Table: %1").arg(displayName));
+        throw EDBEngineError(DBErrorCode::ReadOnly,
+                             QStringLiteral("Cannot lock the record: %1").arg(PathText(lockPath)));
+    }
+    return lock;
+}
 
 TTable::TTable() = default;
 
@@ -81,6 +120,20 @@ TValue TTable::SourceValue(int row, int field) const {
     return TRecordView(*FParadox, r.Bytes, r.Pos).Value(field);
 }
 
+const TTable::TRow& TTable::CurrentRow() const {
+    RequireActive();
+    const int row = CurrentSourceRow();
+    if (row < 0)
+        throw EDBEngineError(DBErrorCode::General,
+                             QStringLiteral("No current record: %1").arg(DisplayName()));
+    return FSourceRows[static_cast<std::size_t>(row)];
+}
+
+TRecordView TTable::CurrentRecord() const {
+    const TRow& r = CurrentRow();
+    return TRecordView(*FParadox, r.Bytes, r.Pos);
+}
+
 void TTable::ReleaseLock() {
     if (FRecordLock) {
         FRecordLock->unlock();
@@ -98,22 +151,7 @@ void TTable::Edit() {
             DBErrorCode::General,
             QStringLiteral("Cannot edit: the table is empty: %1").arg(DisplayName()));
     TRow& r = FSourceRows[static_cast<std::size_t>(row)];
-    // The record lock is a lock file beside the table, named after the
-    // record's offset, so that every program working on the folder sees it. A
-    // lock whose program has ended is taken over; age alone never frees it.
-    const std::filesystem::path lockPath =
-        FFile.parent_path() /
-        (FFile.filename().string() + "." + std::to_string(r.Pos.Offset) + ".lck");
-    auto lock = std::make_unique<QLockFile>(PathText(lockPath));
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError)
-            throw EDBEngineError(
-                DBErrorCode::Locked,
-                QStringLiteral("Record locked by another user. Table: %1").arg(DisplayName()));
-        throw EDBEngineError(DBErrorCode::ReadOnly,
-                             QStringLiteral("Cannot lock the record: %1").arg(PathText(lockPath)));
-    }
+    auto lock = LockRecord(FFile, r.Pos.Offset, DisplayName());
     bool present = false;
     FParadox->ReadAt(r.Pos, [&r, &present](const TRecordView& record) {
         const auto bytes = record.Bytes();

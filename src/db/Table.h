@@ -16,6 +16,16 @@ struct TIndexDef {
     bool Unique = false;
 };
 
+// Locks the record at byte `offset` of `table` against every program working
+// on the folder: a lock file beside the table, named after the offset. A lock
+// whose program has ended is taken over, and so is a lock file that still
+// names no owner a second after it was first seen (its maker was ended
+// before it could write its details); age alone never frees a lock. Raises
+// EDBEngineError(Locked) naming `displayName` when another program holds it,
+// EDBEngineError(ReadOnly) when the lock file cannot be made.
+std::unique_ptr<QLockFile> LockRecord(const std::filesystem::path& table, qint64 offset,
+                                      const QString& displayName);
+
 // A Paradox table opened directly by its file name in a folder. Records are
 // read in the table's order (key order for a keyed table). Single records are
 // edited in place: Edit locks the record against other programs, Post writes
@@ -56,6 +66,10 @@ public:
     void DeleteTable();
 
     QString DisplayName() const override;
+    // The current record as last read (by Open, Edit or Post): its bytes,
+    // each field's bytes and its place in the file. Valid until the cursor
+    // moves or the record is read again.
+    TRecordView CurrentRecord() const;
 
 protected:
     void DoOpen(std::vector<TFieldDef>& fields) override;
@@ -71,6 +85,8 @@ private:
         std::vector<std::uint8_t> Bytes;
     };
     std::filesystem::path ResolvedFile() const;
+    // The current record; raises when there is none.
+    const TRow& CurrentRow() const;
     void ReleaseLock();
 
     QString FDatabaseName;

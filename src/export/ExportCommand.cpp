@@ -3,6 +3,7 @@
 #include "estimating/PhaseChecklist.h"
 #include "estimating/StatusView.h"
 #include "estimating/WriteBack.h"
+#include "estimating/WriteBackJournal.h"
 #include "platform/Prompt.h"
 #include "settings/AppRec.h"
 #include "settings/OstraneRec.h"
@@ -37,13 +38,15 @@ bool TExportCommand::Execute(TPhaseChecklist& checklist, const std::function<boo
     if ((FAppRec.IncMileLog || FAppRec.IncRefLog) &&
         FPrompt.Message(WriteBackQuestion(FAppRec, FOstraneRec), TMsgType::Confirmation,
                         TMsgButtons::YesNo) == TMsgAnswer::Yes) {
-        TWriteBack writeBack(FStatus, FPrompt);
+        TWriteBack writeBack(FStatus, FPrompt, TWriteBackJournal::Folder(FAppRec.ExePath));
         writeBack.IncMileLog = FAppRec.IncMileLog;
         writeBack.IncRefLog = FAppRec.IncRefLog;
         writeBack.MileIndex = FAppRec.MileIndex;
         writeBack.Now = Now;
+        QList<qint64> phases;
         for (const QString& id : FAppRec.ExportList)
-            writeBack.DoLogging(id.toLongLong(), FOstraneRec.ProjectPath);
+            phases << id.toLongLong();
+        writeBack.DoLogging(phases, FOstraneRec.ProjectPath);
     }
     FStatus.ShowStatus(QStringLiteral("Project exported to ") + FAppRec.Inbox + QLatin1Char('/') +
                        FAppRec.JobNumber);

@@ -7,7 +7,9 @@
 #include "db/Table.h"
 #include "db/format/DBEngineError.h"
 #include "support/ChildProcess.h"
+#include "support/TestFiles.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -259,6 +261,23 @@ TEST_F(TableTest, TwoProgramsEditTheSameRecord) {
     t.First();
     t.Edit();
     t.Cancel();
+}
+
+// A record lock file that names no owner, as a program ended while making it
+// leaves it, is taken over once no owner has shown up for a second.
+TEST_F(TableTest, ALockFileLeftWithoutItsOwnerIsTakenOver) {
+    TTable t;
+    OpenItems(t);
+    const QString lockFile =
+        QString("%1/ostr_prd.db.%2.lck").arg(Folder).arg(t.CurrentRecord().Position().Offset);
+    WriteTestFile(lockFile, "");
+    QElapsedTimer waited;
+    waited.start();
+    t.Edit();
+    EXPECT_GE(waited.elapsed(), 900);
+    EXPECT_FALSE(ReadTestFile(lockFile).isEmpty()); // now naming this program
+    t.Cancel();
+    EXPECT_FALSE(QFile::exists(lockFile));
 }
 
 // A text the record hook puts into a text column keeps what fits the column;

@@ -4,6 +4,7 @@
 #include "db/format/ParadoxTable.h"
 #include "estimating/StatusView.h"
 #include "estimating/WriteBack.h"
+#include "estimating/WriteBackJournal.h"
 
 #include <map>
 
@@ -75,11 +76,11 @@ TEST_F(EstimatingTest, WriteBackMarksEveryLineItemOfThePhaseAndNothingElse) {
     int idField = 0;
     const auto before = ItemBytes(folder, &idField);
     TRecordingView view;
-    TWriteBack writeBack(view, Prompt);
+    TWriteBack writeBack(view, Prompt, TWriteBackJournal::Folder(Home));
     writeBack.IncMileLog = writeBack.IncRefLog = true;
     writeBack.MileIndex = 2;
     writeBack.Now = [] { return When; };
-    writeBack.DoLogging(12, folder);
+    writeBack.DoLogging({12}, folder);
 
     EXPECT_EQ(view.Texts,
               QStringList({"Logging item 1\\3", "Logging item 2\\3", "Logging item 3\\3",
@@ -109,14 +110,14 @@ TEST_F(EstimatingTest, WriteBackMarksEveryLineItemOfThePhaseAndNothingElse) {
 TEST_F(EstimatingTest, WriteBackOfReferenceOnlyOrOfNothing) {
     const QString folder = ProjectFolder("WORKEX");
     TRecordingView view;
-    TWriteBack writeBack(view, Prompt);
-    writeBack.DoLogging(15, folder); // neither mark: nothing at all
+    TWriteBack writeBack(view, Prompt, TWriteBackJournal::Folder(Home));
+    writeBack.DoLogging({15}, folder); // neither mark: nothing at all
     EXPECT_TRUE(view.Texts.isEmpty());
     EXPECT_TRUE(view.Progress.isEmpty());
 
     writeBack.IncRefLog = true;
-    writeBack.DoLogging(15, folder);
-    writeBack.DoLogging(77, folder); // a phase without line items
+    writeBack.DoLogging({15}, folder);
+    writeBack.DoLogging({77}, folder); // a phase without line items
     EXPECT_EQ(view.Texts.last(2),
               QStringList({"HV logging to Reference", "HV logging to Reference"}));
     for (const auto& [id, mark] : Marks(folder, "M1")) {
@@ -141,10 +142,10 @@ TEST_F(EstimatingTest, WriteBackIntoANarrowReferenceKeepsWhatFits) {
     writer.Commit();
 
     TRecordingView view;
-    TWriteBack writeBack(view, Prompt);
+    TWriteBack writeBack(view, Prompt, TWriteBackJournal::Folder(Home));
     writeBack.IncRefLog = true;
     writeBack.Now = [] { return When; };
-    writeBack.DoLogging(12, folder);
+    writeBack.DoLogging({12}, folder);
     EXPECT_EQ(view.Texts,
               QStringList({"Logging item 1\\2", "Logging item 2\\2", "HV logging to Reference"}));
     TTable items;
@@ -179,15 +180,14 @@ TEST_F(EstimatingTest, ALockedLineItemEndsOnlyItsPhase) {
     TChildProcess other("WriteBackLockChild.HoldsALineItemInEdit", "VARNEL_TEST_LOCK_ITEM", folder);
     ASSERT_TRUE(other.WaitReady());
     TRecordingView view;
-    TWriteBack writeBack(view, Prompt);
+    TWriteBack writeBack(view, Prompt, TWriteBackJournal::Folder(Home));
     writeBack.IncMileLog = writeBack.IncRefLog = true;
     writeBack.MileIndex = 2;
     writeBack.Now = [] { return When; };
     Prompt.ExpectMessage("Error opening table \r\nRecord locked by another user. Table: " +
                              QDir(folder).filePath("ostr_prd.db"),
                          TMsgType::Information, TMsgButtons::Ok);
-    writeBack.DoLogging(12, folder);
-    writeBack.DoLogging(15, folder);
+    writeBack.DoLogging({12, 15}, folder);
     EXPECT_EQ(other.Finish(), 0);
 
     EXPECT_EQ(view.Texts,

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -201,6 +202,51 @@ TEST_F(ExportTest, NoPhaseTickedAndAFailedExportAskNothing) {
     ExportButton()->trigger();
     EXPECT_EQ(LineItems(ProjectFolder("RIVERSIDE")), before);
     EXPECT_TRUE(Logged("Project exported to " + Home + "/HVNInbox/9999"));
+}
+
+// The Edit menu's undo, after Preferences, asks naming the project, the date
+// and the records, and on Yes puts the line items back as they were.
+TEST_F(ExportTest, TheEditMenuUndoesTheWriteBack) {
+    QAction* undo = Main->findChild<QAction*>("mnuEditUndoWriteBack");
+    ASSERT_NE(undo, nullptr);
+    const QList<QAction*> edit = Main->findChild<QMenu*>("mnuEdit")->actions();
+    ASSERT_EQ(edit.size(), 2);
+    EXPECT_EQ(edit[0]->objectName(), "mnuEditPref");
+    EXPECT_EQ(edit[1], undo);
+    EXPECT_EQ(undo->text(), "&Undo Write-back");
+    ASSERT_TRUE(undo->isEnabled());
+
+    const QString project = ProjectFolder("RIVERSIDE");
+    const TRecords before = LineItems(project);
+    Checklist()->item(1)->setCheckState(Qt::Checked);
+    Prompt.ExpectDialogRun("TExportHVNFrm")
+        .ExpectMessage("Write logging to Ostrane Milestone Reviewed/Reference for Phases(1)?",
+                       TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::Yes);
+    PressOkWhenDone();
+    ExportButton()->trigger();
+    const TRecords written = LineItems(project);
+    ASSERT_NE(written, before);
+    int records = 0;
+    for (std::size_t r = 0; r < before.size(); ++r)
+        records += written[r] != before[r] ? 1 : 0;
+
+    const QString question =
+        QString(
+            "Undo the write-back of Riverside Clinic Fit-out of 2026-03-03 14:05 on %1 records?")
+            .arg(records);
+    Prompt.ExpectMessage(question, TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::No);
+    undo->trigger();
+    EXPECT_EQ(LineItems(project), written);
+
+    Prompt.ExpectMessage(question, TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::Yes);
+    undo->trigger();
+    EXPECT_EQ(LineItems(project), before);
+    EXPECT_TRUE(
+        Logged(QString("Write-back of 2026-03-03 14:05 undone: %1 records restored").arg(records)));
+
+    Prompt.ExpectMessage("No write-back of Riverside Clinic Fit-out to undo", TMsgType::Information,
+                         TMsgButtons::Ok);
+    undo->trigger();
 }
 
 // A real print on the default printer that scripts/test.sh sets up: a print

@@ -9,6 +9,7 @@
 #include "estimating/PhaseChecklist.h"
 #include "estimating/ProjectOpen.h"
 #include "estimating/StatusView.h"
+#include "estimating/UndoWriteBack.h"
 #include "export/ExportCommand.h"
 #include "export/ExportRun.h"
 #include "export/ExportView.h"
@@ -37,6 +38,8 @@ const char* const UsageText =
     "  varnel-cli export TITLE [--phase NAME]... [--all] [--job NUMBER]\n"
     "             [--subjobs|--no-subjobs] [--header|--no-header]\n"
     "             [--tasks library|category|task] [--write-back] [--dry-run]\n"
+    "  varnel-cli write-backs TITLE\n"
+    "  varnel-cli undo-write-back TITLE\n"
     "  varnel-cli --help | --version\n"
     "\n"
     "projects  lists the project space's projects: title, short name, last modified\n"
@@ -46,9 +49,13 @@ const char* const UsageText =
     "          override Varnel.INI for this run. --write-back then writes the\n"
     "          milestone and reference of Varnel.INI into the exported line items;\n"
     "          --dry-run writes, moves and saves nothing.\n"
+    "write-backs      lists a project's journalled write-backs, oldest first: date,\n"
+    "                 phases (Link_Phs), records written\n"
+    "undo-write-back  undoes the project's most recent write-back where the line\n"
+    "                 items still hold what it wrote, and names those changed since\n"
     "\n"
-    "Exit status: 0 done, 1 failed (the export, or reading or saving the registry\n"
-    "or the settings), 2 usage error or unknown project or phase.\n";
+    "Exit status: 0 done, 1 failed (the export or the undo, or reading or saving the\n"
+    "registry or the settings), 2 usage error or unknown project or phase.\n";
 
 void Out(const QString& line) {
     const QByteArray bytes = line.toLocal8Bit() + '\n';
@@ -199,6 +206,34 @@ int Export(const QString& title, const TExportOptions& options, TConsolePrompt& 
     return exportOk ? ExitOk : ExitFailed;
 }
 
+int ListWriteBacks(const QString& title, TConsolePrompt& prompt) {
+    TPhaseChecklist checklist;
+    if (const auto status = OpenByTitle(title, checklist, prompt))
+        return *status;
+    TConsoleStatus status(prompt);
+    const TUndoWriteBack undo(status, prompt, TWriteBackJournal::Folder(AppRec.ExePath));
+    for (const TWriteBackJournal& journal : undo.WriteBacks(OstraneRec.ProjectPath)) {
+        QStringList phases;
+        for (const qint64 id : journal.Phases)
+            phases << QString::number(id);
+        Out(journal.When.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QLatin1Char('\t') +
+            phases.join(QLatin1Char(',')) + QLatin1Char('\t') +
+            QString::number(journal.WrittenRecords()));
+    }
+    return ExitOk;
+}
+
+// The undo asks its question as the window does; the command is the answer.
+int UndoWriteBack(const QString& title, TConsolePrompt& prompt) {
+    TPhaseChecklist checklist;
+    if (const auto status = OpenByTitle(title, checklist, prompt))
+        return *status;
+    TConsoleStatus status(prompt);
+    prompt.SetConfirmAnswer(true);
+    TUndoWriteBack undo(status, prompt, TWriteBackJournal::Folder(AppRec.ExePath));
+    return undo.Execute(OstraneRec.ProjectTitle, OstraneRec.ProjectPath) ? ExitOk : ExitFailed;
+}
+
 std::optional<int> TaskLevel(const QString& text) {
     const QStringList levels = {QStringLiteral("library"), QStringLiteral("category"),
                                 QStringLiteral("task")};
@@ -261,6 +296,13 @@ int RunCommand(const QStringList& arguments, TConsolePrompt& prompt) {
             return UsageError(QStringLiteral("phases takes one project title"));
         StartUp(prompt, true);
         return ListPhases(args[1], prompt);
+    }
+    if (command == QLatin1String("write-backs") || command == QLatin1String("undo-write-back")) {
+        if (!expectArgs(2))
+            return UsageError(command + QStringLiteral(" takes one project title"));
+        const bool list = command == QLatin1String("write-backs");
+        StartUp(prompt, list);
+        return list ? ListWriteBacks(args[1], prompt) : UndoWriteBack(args[1], prompt);
     }
     if (command != QLatin1String("export"))
         return UsageError(command.isEmpty() ? QStringLiteral("no command given")

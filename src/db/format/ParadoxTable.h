@@ -107,6 +107,13 @@ struct TFieldChange {
     TValue Value;
 };
 
+// Earlier bytes of one field of a record, to be put back as they were read
+// (a memo's reference to its old .mb block included).
+struct TFieldBytes {
+    int Field = 0; // 0-based
+    std::vector<std::uint8_t> Bytes;
+};
+
 // Writes the changed fields of the record at `pos` in place: exactly the bytes
 // of those fields and nothing else, in one write, under an exclusive lock on
 // the table file. `expected` is the record's bytes as the caller read them;
@@ -140,6 +147,16 @@ void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
                          std::span<const std::uint8_t> expected,
                          const std::vector<TFieldChange>& changes,
                          TFileEnv& env = TFileEnv::Default());
+
+// Puts earlier bytes back into fields of the record at `pos`, as
+// UpdateRecordInPlace writes values: the same lock, checks and single write,
+// and the same errors. Each field's bytes must be its size. A memo's bytes are
+// taken to refer to a block the .mb still holds (an old value's space stays
+// allocated), so the .mb is only checked, never written.
+void RestoreFieldsInPlace(const std::filesystem::path& file, TRecordPos pos,
+                          std::span<const std::uint8_t> expected,
+                          const std::vector<TFieldBytes>& fields,
+                          TFileEnv& env = TFileEnv::Default());
 
 // Creates a new table (replacing nothing: raises when the file exists) and
 // appends records. Keyed tables (keyFields > 0) take their records in

@@ -42,11 +42,16 @@ std::vector<int> MaintainedIndexFields(const TParadoxTable& table,
     return fields;
 }
 
-} // namespace
+// A change to a field: a value to encode, or bytes to put back as they are.
+struct TChange {
+    int Field = 0;
+    TValue Value;
+    std::optional<std::vector<std::uint8_t>> Bytes;
+};
 
-void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
-                         std::span<const std::uint8_t> expected,
-                         const std::vector<TFieldChange>& changes, TFileEnv& env) {
+void UpdateInPlace(const std::filesystem::path& file, TRecordPos pos,
+                   std::span<const std::uint8_t> expected, const std::vector<TChange>& changes,
+                   TFileEnv& env) {
     if (changes.empty())
         return;
     // The lock comes first, so that the checks below see the file as it will
@@ -65,7 +70,7 @@ void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
     const auto& fields = table->Fields();
     std::optional<std::filesystem::path> mbFile;
     std::vector<bool> seen(fields.size());
-    for (const TFieldChange& change : changes) {
+    for (const TChange& change : changes) {
         impl.CheckField(change.Field);
         const TFieldDef& def = fields[static_cast<std::size_t>(change.Field)];
         const auto refuse = [&](int code, const QString& why) {
@@ -124,13 +129,21 @@ void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
         bool External = false; // longer than the leader
     };
     std::vector<TMemo> memos;
-    for (const TFieldChange& change : changes) {
+    for (const TChange& change : changes) {
         const std::size_t offset =
             static_cast<std::size_t>(impl.Offsets[static_cast<std::size_t>(change.Field)]);
         const TFieldDef& def = fields[static_cast<std::size_t>(change.Field)];
         const std::size_t size = static_cast<std::size_t>(def.Size);
         const std::span<std::uint8_t> out = std::span(updated).subspan(offset, size);
-        if (def.Type == TFieldType::Memo) {
+        if (change.Bytes) {
+            if (change.Bytes->size() != size)
+                throw EDBEngineError(DBErrorCode::General,
+                                     QStringLiteral("%1: field \"%2\" takes %3 bytes, not %4")
+                                         .arg(where, def.Name)
+                                         .arg(size)
+                                         .arg(change.Bytes->size()));
+            std::copy(change.Bytes->begin(), change.Bytes->end(), out.begin());
+        } else if (def.Type == TFieldType::Memo) {
             QByteArray data = FieldCodec::BlobData(def, change.Value, impl.CodePage, where);
             const bool external =
                 static_cast<std::size_t>(data.size()) > FieldCodec::BlobLeader(def);
@@ -182,4 +195,24 @@ void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
             DBErrorCode::General,
             QStringLiteral("%1: the record could not be written: %2").arg(where, written.Reason()));
     }
+}
+
+} // namespace
+
+void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
+                         std::span<const std::uint8_t> expected,
+                         const std::vector<TFieldChange>& changes, TFileEnv& env) {
+    std::vector<TChange> converted;
+    for (const TFieldChange& change : changes)
+        converted.push_back({change.Field, change.Value, std::nullopt});
+    UpdateInPlace(file, pos, expected, converted, env);
+}
+
+void RestoreFieldsInPlace(const std::filesystem::path& file, TRecordPos pos,
+                          std::span<const std::uint8_t> expected,
+                          const std::vector<TFieldBytes>& fields, TFileEnv& env) {
+    std::vector<TChange> converted;
+    for (const TFieldBytes& field : fields)
+        converted.push_back({field.Field, TValue(), field.Bytes});
+    UpdateInPlace(file, pos, expected, converted, env);
 }

@@ -4,6 +4,7 @@
 #include "varnel-sample/SampleSpace.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,31 @@ TEST_F(CliTest, WriteBackMarksTheExportedPhase) {
     }
 }
 
+TEST_F(CliTest, ListsAndUndoesAWriteBack) {
+    WriteIni("[OPTIONS]\nINCMILELOG=1\nMILEINDEX=2\nINCREFLOG=1\n");
+    const QString db = Space + "/Projects/WORKEX/ostr_prd.db";
+    const QByteArray before = ReadTestFile(db);
+    ASSERT_EQ(Run({"export", "Worked Example", "--all", "--write-back"}).Exit, 0);
+    ASSERT_NE(ReadTestFile(db), before);
+
+    const TProgramResult list = Run({"write-backs", "Worked Example"});
+    EXPECT_EQ(list.Exit, 0) << list.Err.toStdString();
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\t12,15\t5\n$")
+                    .match(list.Out)
+                    .hasMatch())
+        << list.Out.toStdString();
+    const QString date = list.Out.left(16);
+    const TProgramResult undo = Run({"undo-write-back", "Worked Example"});
+    EXPECT_EQ(undo.Exit, 0) << undo.Err.toStdString();
+    EXPECT_EQ(undo.Err, "Undo the write-back of Worked Example of " + date +
+                            " on 5 records?\nRestoring item 1\\5\nRestoring item 2\\5\n"
+                            "Restoring item 3\\5\nRestoring item 4\\5\nRestoring item 5\\5\n"
+                            "Write-back of " +
+                            date + " undone: 5 records restored\n");
+    EXPECT_EQ(ReadTestFile(db), before);
+    EXPECT_EQ(Run({"write-backs", "Worked Example"}).Out, "");
+}
+
 TEST_F(CliTest, ExitStatusAndMessages) {
     const struct {
         QStringList Args;
@@ -217,6 +243,9 @@ TEST_F(CliTest, ExitStatusAndMessages) {
         {{"phases"}, 2, "varnel-cli: phases takes one project title"},
         {{"projects", "--all"}, 2, "varnel-cli: --all is an option of export only"},
         {{"launch"}, 2, "varnel-cli: unknown command: launch"},
+        {{"undo-write-back"}, 2, "varnel-cli: undo-write-back takes one project title"},
+        {{"write-backs", "No Such Project"}, 2, "varnel-cli: unknown project: No Such Project\n"},
+        {{"undo-write-back", "Worked Example"}, 1, "No write-back of Worked Example to undo\n"},
         {{"export", "Worked Example"},
          1,
          "No items selected\r\n - grey checkmarks are complete\r\n - white boxes are "

@@ -1,0 +1,187 @@
+#include "estimating/UndoWriteBack.h"
+
+#include "db/Session.h"
+#include "db/Table.h"
+#include "db/format/DBEngineError.h"
+#include "db/format/ParadoxTable.h"
+#include "estimating/ErrorText.h"
+#include "estimating/StatusView.h"
+#include "platform/Prompt.h"
+
+#include <QFileInfo>
+
+#include <map>
+#include <optional>
+#include <span>
+
+namespace {
+
+QByteArray Slice(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t size) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data() + offset),
+                      static_cast<qsizetype>(size));
+}
+
+} // namespace
+
+TUndoWriteBack::TUndoWriteBack(TStatusView& view, TPrompt& prompt, QString journalFolder)
+    : FView(view), FPrompt(prompt), FJournalFolder(std::move(journalFolder)) {}
+
+std::vector<TWriteBackJournal> TUndoWriteBack::WriteBacks(const QString& projectPath) const {
+    const auto table = FindTableFile(projectPath.toStdString(), QStringLiteral("OSTR_PRD.db"));
+    if (!table)
+        return {};
+    return TWriteBackJournal::List(
+        FJournalFolder, QFileInfo(QString::fromStdString(table->string())).canonicalFilePath());
+}
+
+TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
+    const std::filesystem::path file = journal.Table.toStdString();
+    const auto table = TParadoxTable::Open(file);
+    std::vector<std::size_t> offsets;
+    std::size_t keySize = 0;
+    std::size_t offset = 0;
+    for (const TFieldDef& def : table->Fields()) {
+        offsets.push_back(offset);
+        offset += static_cast<std::size_t>(def.Size);
+        if (static_cast<int>(offsets.size()) == journal.KeyFields)
+            keySize = offset;
+    }
+
+    // A table whose key or written fields are no longer those journalled
+    // (rebuilt since) is left alone.
+    bool matches = table->KeyFieldCount() == journal.KeyFields;
+    for (std::size_t f = 0; f < journal.Fields.size() && matches; ++f) {
+        const auto field = static_cast<std::size_t>(journal.Fields[f]);
+        matches = field < table->Fields().size() &&
+                  table->Fields()[field].Name.compare(journal.FieldNames[static_cast<qsizetype>(f)],
+                                                      Qt::CaseInsensitive) == 0;
+    }
+    if (!matches)
+        throw EDBEngineError(
+            DBErrorCode::General,
+            QStringLiteral("%1: the table's fields are not those of the journal %2")
+                .arg(QString::fromStdString(table->FileName().string()), journal.File));
+
+    // Where each written record is now: found by its key, or where it was.
+    std::vector<std::size_t> written;
+    for (std::size_t r = 0; r < journal.Records.size(); ++r)
+        for (const auto& field : journal.Records[r].Written)
+            if (field) {
+                written.push_back(r);
+                break;
+            }
+    std::vector<std::optional<TRecordPos>> places(journal.Records.size());
+    if (journal.KeyFields > 0) {
+        std::map<QByteArray, std::size_t> byKey;
+        for (const std::size_t r : written)
+            byKey[journal.Records[r].Identity] = r;
+        table->ForEachRecord([&](const TRecordView& record) {
+            const auto key = byKey.find(Slice(record.Bytes(), 0, keySize));
+            if (key != byKey.end())
+                places[key->second] = record.Position();
+            return true;
+        });
+    } else {
+        for (const std::size_t r : written) {
+            const TJournalRecord& entry = journal.Records[r];
+            places[r] =
+                TRecordPos{static_cast<std::uint16_t>(entry.Block), entry.Slot, entry.Offset};
+        }
+    }
+
+    TUndoResult result;
+    FView.SetProgressMaximum(static_cast<int>(written.size()));
+    const QString display = QString::fromStdString(table->FileName().string());
+    int done = 0;
+    for (const std::size_t r : written) {
+        FView.SetProgressPosition(++done);
+        FView.ShowStatus(QStringLiteral("Restoring item %1\\%2").arg(done).arg(written.size()));
+        const TJournalRecord& entry = journal.Records[r];
+        std::vector<std::uint8_t> current;
+        std::unique_ptr<QLockFile> lock;
+        if (places[r]) {
+            lock = LockRecord(table->FileName(), places[r]->Offset, display);
+            table->ReadAt(*places[r], [&current](const TRecordView& record) {
+                current.assign(record.Bytes().begin(), record.Bytes().end());
+            });
+        }
+        bool changed =
+            journal.KeyFields > 0
+                ? current.size() < keySize || Slice(current, 0, keySize) != entry.Identity
+                : static_cast<qsizetype>(current.size()) != entry.Identity.size();
+        std::vector<TFieldBytes> restore;
+        std::vector<std::uint8_t> others = current;
+        for (std::size_t f = 0; f < journal.Fields.size() && !changed; ++f) {
+            const std::size_t at = offsets[static_cast<std::size_t>(journal.Fields[f])];
+            const std::size_t size = static_cast<std::size_t>(entry.Old[f].size());
+            if (at + size > current.size()) {
+                changed = true;
+                break;
+            }
+            const QByteArray now = Slice(current, at, size);
+            std::copy(entry.Old[f].begin(), entry.Old[f].end(),
+                      others.begin() + static_cast<std::ptrdiff_t>(at));
+            if (entry.Written[f] && now == *entry.Written[f])
+                restore.push_back({journal.Fields[f], {entry.Old[f].begin(), entry.Old[f].end()}});
+            else if (now != entry.Old[f])
+                changed = true;
+        }
+        // In a table without a key the old bytes are the record's identity:
+        // with the journalled fields put back it must be the record as it was.
+        if (!changed && journal.KeyFields == 0)
+            changed = Slice(others, 0, others.size()) != entry.Identity;
+        if (changed) {
+            result.Changed << entry.Name();
+            continue;
+        }
+        if (!restore.empty()) {
+            RestoreFieldsInPlace(table->FileName(), *places[r], current, restore);
+            ++result.Restored;
+        }
+    }
+    FView.SetProgressPosition(0);
+    if (result.Restored > 0)
+        Session().TableChanged(table->FileName());
+    return result;
+}
+
+bool TUndoWriteBack::Execute(const QString& title, const QString& projectPath) {
+    const auto journals = WriteBacks(projectPath);
+    if (journals.empty()) {
+        FPrompt.Message(QStringLiteral("No write-back of %1 to undo").arg(title),
+                        TMsgType::Information, TMsgButtons::Ok);
+        return false;
+    }
+    const TWriteBackJournal& latest = journals.back();
+    const QString date = latest.When.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    if (FPrompt.Message(QStringLiteral("Undo the write-back of %1 of %2 on %3 records?")
+                            .arg(title, date)
+                            .arg(latest.WrittenRecords()),
+                        TMsgType::Confirmation, TMsgButtons::YesNo) != TMsgAnswer::Yes)
+        return false;
+    TUndoResult result;
+    try {
+        result = Undo(latest);
+    } catch (const std::exception& error) {
+        FPrompt.Message(QStringLiteral("The write-back was not wholly undone; run the undo again "
+                                       "to finish it\r\n") +
+                            ErrorText(error),
+                        TMsgType::Information, TMsgButtons::Ok);
+        return false;
+    }
+    const TIoStatus removed = TFileEnv::Default().Remove(latest.File.toStdString());
+    FView.ShowStatus(QStringLiteral("Write-back of %1 undone: %2 records restored")
+                         .arg(date)
+                         .arg(result.Restored));
+    if (!result.Changed.isEmpty())
+        FPrompt.Message(QStringLiteral("%1 records changed since the write-back were left as "
+                                       "they are: %2")
+                            .arg(result.Changed.size())
+                            .arg(result.Changed.join(QStringLiteral(", "))),
+                        TMsgType::Information, TMsgButtons::Ok);
+    if (!removed.Ok())
+        FPrompt.Message(QStringLiteral("The journal %1 could not be removed: %2")
+                            .arg(latest.File, removed.Reason()),
+                        TMsgType::Information, TMsgButtons::Ok);
+    return true;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "db/format/FileEnv.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One line item a write-back is to mark, as its journal keeps it.
+struct TJournalRecord {
+    // Where the record was in the table file when it was journalled.
+    int Block = 0;
+    int Slot = 0;
+    qint64 Offset = 0;
+    // The record's identity: the bytes of its key fields in a keyed table,
+    // else the whole record's old bytes.
+    QByteArray Identity;
+    // The key values as text ("101"), or "" in a table without a key.
+    QString Key;
+    // Per journalled field: its bytes before the write-back, and what the
+    // write-back wrote into it, once it has.
+    std::vector<QByteArray> Old;
+    std::vector<std::optional<QByteArray>> Written;
+
+    // The key for reports: the key values, else "record at byte <offset>".
+    QString Name() const;
+};
+
+// The journal of one write-back: the table, the time, the phases, the fields
+// written (0-based index and name), and every record it is to mark. The file
+// holds a header and the records, written and synced before the first record
+// changes, then a line per field written, appended as the write-back goes.
+struct TWriteBackJournal {
+    QString File; // the journal's own path
+    QString Table;
+    QDateTime When;
+    QList<qint64> Phases;
+    std::vector<int> Fields;
+    QStringList FieldNames;
+    int KeyFields = 0;
+    std::vector<TJournalRecord> Records;
+
+    // The records that got at least one field written.
+    int WrittenRecords() const;
+
+    // The journal folder below the program folder.
+    static QString Folder(const QString& programFolder);
+    // The journals of the table `table` in `folder`, oldest first. A journal
+    // whose header or records were cut short (a crash before the write-back
+    // changed anything) or that cannot be read is passed over.
+    static std::vector<TWriteBackJournal> List(const QString& folder, const QString& table,
+                                               TFileEnv& env = TFileEnv::Default());
+    // Reads a journal file; std::nullopt when it is incomplete or damaged.
+    static std::optional<TWriteBackJournal> Load(const QString& file,
+                                                 TFileEnv& env = TFileEnv::Default());
+};
+
+// Writes a journal: the constructor writes the header and every record into a
+// new file in the folder (made when missing), syncs them and only then gives
+// the file its name; Written appends the bytes a field got, which reach the
+// file at once (a killed process keeps them) and are synced by Finish. Every
+// failure raises std::runtime_error naming the journal and the reason; a
+// failed constructor leaves no file.
+class TJournalWriter {
+public:
+    // `shortName` starts the file name; `journal.File` is set to the path.
+    TJournalWriter(TWriteBackJournal& journal, const QString& folder, const QString& shortName,
+                   TFileEnv& env = TFileEnv::Default());
+    ~TJournalWriter();
+    void Written(std::size_t record, std::size_t field, const QByteArray& bytes);
+    void Finish();
+    // True once a write or sync has failed: the journal no longer holds all
+    // that was written, and the write-back must stop.
+    bool Failed() const { return FFailed; }
+
+private:
+    void Append(const QByteArray& text);
+    [[noreturn]] void Fail(const QString& reason);
+
+    QString FFile;
+    bool FFailed = false;
+    std::unique_ptr<TOpenFile> FOpened;
+    qint64 FSize = 0;
+};
+
+// How many write-backs of a project keep their journals: the newest ones;
+// older journals are removed when a write-back starts.
+constexpr int KeptWriteBacks = 5;
