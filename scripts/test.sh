@@ -47,7 +47,8 @@ EOF
   cupsd_pid=$!
   trap 'kill "$cupsd_pid" 2>/dev/null || true; wait "$cupsd_pid" 2>/dev/null || true; rm -rf "$print_root"' EXIT
   export CUPS_SERVER="$print_root/cups.sock"
-  for _ in $(seq 50); do lpstat -r >/dev/null 2>&1 && break; sleep 0.2; done
+  # lpstat -r exits 0 whether or not the scheduler runs: wait for its answer.
+  for _ in $(seq 150); do lpstat -r 2>/dev/null | grep -q "is running" && break; sleep 0.2; done
   if lpadmin -p VarnelPrinter -E -v file:/dev/null && lpadmin -d VarnelPrinter; then
     export VARNEL_PRINT_SPOOL="$print_root/spool"
   else
