@@ -227,24 +227,7 @@ TEST_F(UndoWriteBackTest, AWriteBackWithoutItsJournalChangesNothing) {
     const QString folder = ProjectFolder("WORKEX");
     const QString db = folder + "/ostr_prd.db";
     const QByteArray bytes = ReadTestFile(db);
-    // A file where the journal folder belongs: no journal can be made there,
-    // whoever runs the test (a read-only folder stops no superuser).
-    WriteTestFile(Journals(), "in the way");
-    Prompt.ExpectMessage(
-        "The write-back changed nothing: its journal cannot be written\r\nCannot write the "
-        "write-back journal " +
-            Journals() + "/WORKEX-20080303-140500000.wbj: the folder cannot be made",
-        TMsgType::Information, TMsgButtons::Ok);
-    WriteBack({12, 15}, folder);
-    EXPECT_EQ(ReadTestFile(db), bytes);
-
-    // A read-only program folder, where it binds: the superuser writes into
-    // one all the same.
-    ASSERT_TRUE(QFile::remove(Journals()));
-    ASSERT_TRUE(QFile::setPermissions(Home, QFile::ReadOwner | QFile::ExeOwner));
-    const bool binds = !QDir().mkdir(Journals());
-    QDir().rmdir(Journals());
-    if (binds) {
+    const auto writeBackRefused = [&] {
         Prompt.ExpectMessage(
             "The write-back changed nothing: its journal cannot be written\r\nCannot write the "
             "write-back journal " +
@@ -252,7 +235,20 @@ TEST_F(UndoWriteBackTest, AWriteBackWithoutItsJournalChangesNothing) {
             TMsgType::Information, TMsgButtons::Ok);
         WriteBack({12, 15}, folder);
         EXPECT_EQ(ReadTestFile(db), bytes);
-    }
+    };
+    // A file where the journal folder belongs: no journal can be made there,
+    // whoever runs the test (a read-only folder stops no superuser).
+    WriteTestFile(Journals(), "in the way");
+    writeBackRefused();
+
+    // A read-only program folder, where it binds: the superuser writes into
+    // one all the same.
+    ASSERT_TRUE(QFile::remove(Journals()));
+    ASSERT_TRUE(QFile::setPermissions(Home, QFile::ReadOwner | QFile::ExeOwner));
+    const bool binds = !QDir().mkdir(Journals());
+    QDir().rmdir(Journals());
+    if (binds)
+        writeBackRefused();
     QFile::setPermissions(Home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
