@@ -1,11 +1,13 @@
 #pragma once
 
 #include "db/DataSet.h"
+#include "db/format/FileLock.h"
 #include "db/format/ParadoxTable.h"
 
 #include <QLockFile>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // An index of a table: its name ("" for the primary index), its fields and options.
@@ -14,7 +16,14 @@ struct TIndexDef {
     QStringList Fields;
     bool Primary = false;
     bool Unique = false;
+    bool Descending = false;
+    bool CaseInsensitive = false;
 };
+
+// Where the secondary indexes of `table` (a .db file) are kept: a JSON file
+// of ours beside it, "<table file>.indexes.json". The format's own index
+// files are never written.
+std::filesystem::path IndexSidecarFile(const std::filesystem::path& table);
 
 // Locks the record at byte `offset` of `table` against every program working
 // on the folder: a lock file beside the table, named after the offset. A lock
@@ -27,7 +36,11 @@ std::unique_ptr<QLockFile> LockRecord(const std::filesystem::path& table, qint64
                                       const QString& displayName);
 
 // A Paradox table opened directly by its file name in a folder. Records are
-// read in the table's order (key order for a keyed table). Single records are
+// read in the order of the active index: IndexName names one of IndexDefs,
+// IndexFieldNames lists fields to order by (ascending, case-sensitive); with
+// neither, the table's order (key order for a keyed table). An open table
+// holds the table's shared hold (TTableHold), so that another session cannot
+// change its indexes meanwhile. Single records are
 // edited in place: Edit locks the record against other programs, Post writes
 // only the changed fields.
 class TTable : public TDataSet {
@@ -59,8 +72,39 @@ public:
     // Raises EDBEngineError(NotFound) for a table without a key.
     bool FindKey(const std::vector<TValue>& key);
     int KeyFieldCount() const;
-    // The primary index (first KeyFieldCount fields) when the table is keyed.
+    // The primary index (first KeyFieldCount fields, named "") when the table
+    // is keyed, then the secondary indexes kept in IndexSidecarFile. Read from
+    // the files also while the table is closed.
     std::vector<TIndexDef> IndexDefs() const;
+    // Adds a secondary index (not primary) to the sidecar / deletes one by
+    // name. The table must be closed: both need the exclusive hold and raise
+    // EDBEngineError(ExclusiveOpen) while any table object, in this program
+    // or another, has the table open. Raise EDBEngineError(KeyViolation) for
+    // a name in use, NotFound for an unknown name or field, General for the
+    // primary index and when the sidecar cannot be written.
+    void AddIndex(const TIndexDef& index);
+    void DeleteIndex(const QString& name);
+
+    // The active index (see the class note). Setting either clears the other;
+    // an open table is read again in the new order, from its first record.
+    // Opening raises EDBEngineError(NotFound) for an unknown index or field,
+    // and so does setting one on an open table, which then keeps its order.
+    const QString& IndexName() const { return FIndexName; }
+    void SetIndexName(const QString& name);
+    const QString& IndexFieldNames() const { return FIndexFieldNames; }
+    void SetIndexFieldNames(const QString& names);
+    // The fields of the active index (the primary index's when none is set).
+    QStringList ActiveIndexFields() const;
+
+    // The link of a detail table to its master: the master's fields, ";"
+    // separated, that match the first fields of the active index.
+    const QString& MasterFields() const { return FMasterFields; }
+    void SetMasterFields(const QString& fields) { FMasterFields = fields; }
+    TDataSet* MasterSource() const { return FMasterSource; }
+    void SetMasterSource(TDataSet* master) { FMasterSource = master; }
+
+    // The engine's driver name of the table's kind.
+    static QString DriverName() { return QStringLiteral("PARADOX"); }
 
     // Deletes the (closed) table with all its companion files.
     void DeleteTable();
@@ -85,6 +129,13 @@ private:
         std::vector<std::uint8_t> Bytes;
     };
     std::filesystem::path ResolvedFile() const;
+    std::vector<TIndexDef> ReadIndexDefs(const TParadoxTable& paradox) const;
+    // Orders FSourceRows by the active index.
+    void SortRows();
+    void ChangeSecondaryIndexes(const std::function<void(std::vector<TIndexDef>&)>& change);
+    // Sets the active index; an open table is read again in its order, or,
+    // when that fails, in the old order before the error is raised.
+    void SetOrder(const QString& indexName, const QString& fieldNames);
     // The current record; raises when there is none.
     const TRow& CurrentRow() const;
     void ReleaseLock();
@@ -95,4 +146,9 @@ private:
     std::unique_ptr<TParadoxTable> FParadox;
     std::vector<TRow> FSourceRows;
     std::unique_ptr<QLockFile> FRecordLock;
+    std::unique_ptr<TTableHold> FHold;
+    QString FIndexName;
+    QString FIndexFieldNames;
+    QString FMasterFields;
+    TDataSet* FMasterSource = nullptr;
 };
