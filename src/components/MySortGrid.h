@@ -58,9 +58,11 @@ public:
     void TitleButtonClick(const QString& fieldName);
     // Orders the dataset by the field of data column `column`; true when it now
     // is. Memo, binary, BCD and bytes columns, a closed dataset and datasets
-    // other than queries are refused (false) and leave the dataset alone. A
-    // query whose new text fails to open raises the engine's error, the old
-    // text restored. The arrow follows the result.
+    // other than queries and tables are refused (false) and leave the dataset
+    // alone. A query whose new text fails to open raises the engine's error,
+    // the old text restored. A table is ordered through an index
+    // (SortTableOnIndex), which may raise EExclusiveTableOpen. The arrow
+    // follows the result.
     bool SortOnColumn(int column, bool ascending, bool caseSensitive);
 
     // -1: no arrow yet; -300: the last sort failed.

@@ -1,6 +1,7 @@
 #include "db/Table.h"
 
 #include "db/Session.h"
+#include "db/TableKind.h"
 #include "db/format/DBEngineError.h"
 
 #include <QDeadlineTimer>
@@ -172,6 +173,10 @@ std::filesystem::path TTable::ResolvedFile() const {
                              QStringLiteral("Table does not exist: %1")
                                  .arg(PathText(folder / FTableName.toStdString())));
     return *file;
+}
+
+QString TTable::DriverName() const {
+    return TableDriverName(FDatabaseName.toStdString(), FTableName);
 }
 
 QString TTable::DisplayName() const {

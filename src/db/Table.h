@@ -103,8 +103,9 @@ public:
     TDataSet* MasterSource() const { return FMasterSource; }
     void SetMasterSource(TDataSet* master) { FMasterSource = master; }
 
-    // The engine's driver name of the table's kind.
-    static QString DriverName() { return QStringLiteral("PARADOX"); }
+    // The engine's driver name of the table's kind, told by its files
+    // (TableDriverName).
+    QString DriverName() const;
 
     // Deletes the (closed) table with all its companion files.
     void DeleteTable();
