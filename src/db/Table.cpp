@@ -210,22 +210,10 @@ void TTable::DoClose() {
 }
 
 void TTable::SortRows() {
-    if (FIndexName.isEmpty() && FIndexFieldNames.isEmpty())
+    const TIndexDef order = ActiveIndex();
+    // The primary index is the table's own order.
+    if (order.Fields.isEmpty() || order.Primary)
         return;
-    TIndexDef order;
-    if (!FIndexName.isEmpty()) {
-        const auto defs = ReadIndexDefs(*FParadox);
-        const auto def = std::find_if(defs.begin(), defs.end(), [this](const TIndexDef& d) {
-            return d.Name.compare(FIndexName, Qt::CaseInsensitive) == 0;
-        });
-        if (def == defs.end())
-            throw EDBEngineError(
-                DBErrorCode::NotFound,
-                QStringLiteral("Index does not exist: %1 (%2)").arg(FIndexName, DisplayName()));
-        order = *def;
-    } else {
-        order.Fields = FIndexFieldNames.split(QLatin1Char(';'));
-    }
     std::vector<int> columns;
     for (const QString& name : order.Fields) {
         const int column = FParadox->FieldIndex(name);
@@ -257,39 +245,6 @@ void TTable::SortRows() {
     for (const std::size_t row : rows)
         sorted.push_back(std::move(FSourceRows[row]));
     FSourceRows = std::move(sorted);
-}
-
-void TTable::SetOrder(const QString& indexName, const QString& fieldNames) {
-    const QString oldName = std::exchange(FIndexName, indexName);
-    const QString oldFields = std::exchange(FIndexFieldNames, fieldNames);
-    if (!Active())
-        return;
-    Close();
-    try {
-        Open();
-    } catch (...) {
-        FIndexName = oldName;
-        FIndexFieldNames = oldFields;
-        Open();
-        throw;
-    }
-}
-
-void TTable::SetIndexName(const QString& name) {
-    SetOrder(name, {});
-}
-
-void TTable::SetIndexFieldNames(const QString& names) {
-    SetOrder({}, names);
-}
-
-QStringList TTable::ActiveIndexFields() const {
-    if (!FIndexFieldNames.isEmpty())
-        return FIndexFieldNames.split(QLatin1Char(';'));
-    for (const TIndexDef& def : IndexDefs())
-        if (def.Name.compare(FIndexName, Qt::CaseInsensitive) == 0)
-            return def.Fields;
-    return {};
 }
 
 int TTable::SourceRowCount() const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/DataSet.h"
+#include "db/IndexedTable.h"
 #include "db/format/FileLock.h"
 #include "db/format/ParadoxTable.h"
 
@@ -9,16 +9,6 @@
 
 #include <functional>
 #include <memory>
-
-// An index of a table: its name ("" for the primary index), its fields and options.
-struct TIndexDef {
-    QString Name;
-    QStringList Fields;
-    bool Primary = false;
-    bool Unique = false;
-    bool Descending = false;
-    bool CaseInsensitive = false;
-};
 
 // Where the secondary indexes of `table` (a .db file) are kept: a JSON file
 // of ours beside it, "<table file>.indexes.json". The format's own index
@@ -36,14 +26,13 @@ std::unique_ptr<QLockFile> LockRecord(const std::filesystem::path& table, qint64
                                       const QString& displayName);
 
 // A Paradox table opened directly by its file name in a folder. Records are
-// read in the order of the active index: IndexName names one of IndexDefs,
-// IndexFieldNames lists fields to order by (ascending, case-sensitive); with
-// neither, the table's order (key order for a keyed table). An open table
-// holds the table's shared hold (TTableHold), so that another session cannot
-// change its indexes meanwhile. Single records are
+// read in the order of the active index (see TIndexedTable); the table's own
+// order is key order for a keyed table. An open table holds the table's
+// shared hold (TTableHold), so that another session cannot change its
+// indexes meanwhile. Single records are
 // edited in place: Edit locks the record against other programs, Post writes
 // only the changed fields.
-class TTable : public TDataSet {
+class TTable : public TIndexedTable {
 public:
     TTable();
     ~TTable() override;
@@ -73,9 +62,8 @@ public:
     bool FindKey(const std::vector<TValue>& key);
     int KeyFieldCount() const;
     // The primary index (first KeyFieldCount fields, named "") when the table
-    // is keyed, then the secondary indexes kept in IndexSidecarFile. Read from
-    // the files also while the table is closed.
-    std::vector<TIndexDef> IndexDefs() const;
+    // is keyed, then the secondary indexes kept in IndexSidecarFile.
+    std::vector<TIndexDef> IndexDefs() const override;
     // Adds a secondary index (not primary) to the sidecar / deletes one by
     // name. The table must be closed: both need the exclusive hold and raise
     // EDBEngineError(ExclusiveOpen) while any table object, in this program
@@ -83,25 +71,7 @@ public:
     // a name in use, NotFound for an unknown name or field, General for the
     // primary index and when the sidecar cannot be written.
     void AddIndex(const TIndexDef& index);
-    void DeleteIndex(const QString& name);
-
-    // The active index (see the class note). Setting either clears the other;
-    // an open table is read again in the new order, from its first record.
-    // Opening raises EDBEngineError(NotFound) for an unknown index or field,
-    // and so does setting one on an open table, which then keeps its order.
-    const QString& IndexName() const { return FIndexName; }
-    void SetIndexName(const QString& name);
-    const QString& IndexFieldNames() const { return FIndexFieldNames; }
-    void SetIndexFieldNames(const QString& names);
-    // The fields of the active index (the primary index's when none is set).
-    QStringList ActiveIndexFields() const;
-
-    // The link of a detail table to its master: the master's fields, ";"
-    // separated, that match the first fields of the active index.
-    const QString& MasterFields() const { return FMasterFields; }
-    void SetMasterFields(const QString& fields) { FMasterFields = fields; }
-    TDataSet* MasterSource() const { return FMasterSource; }
-    void SetMasterSource(TDataSet* master) { FMasterSource = master; }
+    void DeleteIndex(const QString& name) override;
 
     // The engine's driver name of the table's kind, told by its files
     // (TableDriverName).
@@ -134,9 +104,6 @@ private:
     // Orders FSourceRows by the active index.
     void SortRows();
     void ChangeSecondaryIndexes(const std::function<void(std::vector<TIndexDef>&)>& change);
-    // Sets the active index; an open table is read again in its order, or,
-    // when that fails, in the old order before the error is raised.
-    void SetOrder(const QString& indexName, const QString& fieldNames);
     // The current record; raises when there is none.
     const TRow& CurrentRow() const;
     void ReleaseLock();
@@ -148,8 +115,4 @@ private:
     std::vector<TRow> FSourceRows;
     std::unique_ptr<QLockFile> FRecordLock;
     std::unique_ptr<TTableHold> FHold;
-    QString FIndexName;
-    QString FIndexFieldNames;
-    QString FMasterFields;
-    TDataSet* FMasterSource = nullptr;
 };
