@@ -242,6 +242,14 @@ bool TMySortGrid::SortOnColumn(int column, bool ascending, bool caseSensitive) {
         result = QueryReSort(*query, fieldName, ascending);
     else if (auto* table = dynamic_cast<TTable*>(dataSet))
         result = SortTableOnIndex(*table, fieldName, ascending, caseSensitive);
+    else if (auto* sqlite = dynamic_cast<TSqliteTable*>(dataSet)) {
+        FSortColumnName = fieldName;
+        result = SortSqliteTableOnIndex(
+            *sqlite, FSortColumnName, ascending, caseSensitive, [this](const QString& text) {
+                if (Prompt)
+                    Prompt->Message(text, TMsgType::Information, TMsgButtons::Ok);
+            });
+    }
     return result;
 }
 

@@ -61,8 +61,9 @@ public:
     // other than queries and tables are refused (false) and leave the dataset
     // alone. A query whose new text fails to open raises the engine's error,
     // the old text restored. A table is ordered through an index
-    // (SortTableOnIndex), which may raise EExclusiveTableOpen. The arrow
-    // follows the result.
+    // (SortTableOnIndex, SortSqliteTableOnIndex), which may raise
+    // EExclusiveTableOpen; a failed restructure of an SQLite table is shown
+    // through Prompt. The arrow follows the result.
     bool SortOnColumn(int column, bool ascending, bool caseSensitive);
 
     // -1: no arrow yet; -300: the last sort failed.
@@ -101,6 +102,8 @@ private:
     int FSortedColumn = -1;
     bool FDescendingArrow = false;
     QString FLastSortField;
+    // The field of the column an SQLite table is being sorted on.
+    QString FSortColumnName;
     QStringList FSqlCopy;
     QPixmap FSortArrows[2];
     int FWheelRemainder = 0;

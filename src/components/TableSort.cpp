@@ -10,7 +10,7 @@ EExclusiveTableOpen::EExclusiveTableOpen()
           "Please make sure this table is not currently open within another session (e.g. "
           "design-time)") {}
 
-QString MasterIndexFields(const TTable& table) {
+QString MasterIndexFields(const TIndexedTable& table) {
     if (table.MasterFields().isEmpty() || !table.MasterSource())
         return {};
     const qsizetype count = table.MasterFields().count(QLatin1Char(';')) + 1;
@@ -46,6 +46,13 @@ QString LocalSortIndexName(const QString& driver, const TSortIndexKey& key,
     return name.left(key.Linked ? 25 : 10);
 }
 
+QString DatabaseSortIndexName(const QString& field, const TSortIndexKey& key) {
+    if (!key.Linked && !key.CaseInsensitive && !key.Descending)
+        return key.Fields;
+    return ("SG" + field + (key.CaseInsensitive ? "_NC" : "_C") + (key.Descending ? "_D" : "_A"))
+        .left(25);
+}
+
 TIndexMatch FindSortIndex(const std::vector<TIndexDef>& defs, const QString& name,
                           const TSortIndexKey& key) {
     TIndexMatch match;
@@ -69,63 +76,35 @@ namespace {
 
 // Enables the table's controls when it goes.
 struct TEnableControls {
-    TTable& Table;
+    TIndexedTable& Table;
     ~TEnableControls() { Table.EnableControls(); }
 };
 
-// Makes `name` an index of `key` on the closed table and the active one;
-// false when the name belongs to a primary or unique index.
-bool AddSortIndex(TTable& table, const QString& name, const TSortIndexKey& key,
-                  const TIndexMatch& match) {
-    if (match.Found) {
-        if (match.Def.Primary || match.Def.Unique)
-            return false;
-        table.SetIndexName({});
-        table.DeleteIndex(match.Def.Name);
-    }
-    TIndexDef index;
-    index.Name = name;
-    index.Fields = key.Fields.split(QLatin1Char(';'));
-    index.CaseInsensitive = key.CaseInsensitive;
-    index.Descending = key.Descending;
-    table.AddIndex(index);
-    table.SetIndexName(name);
-    return true;
-}
+enum class TSortOutcome { Refused, Reused, Added };
 
-} // namespace
-
-bool SortTableOnIndex(TTable& table, const QString& fieldName, bool ascending, bool caseSensitive) {
-    const QString prefix = MasterIndexFields(table);
-    if (OrderedByMasterLink(prefix, fieldName))
-        return true;
-    const QString driver = table.DriverName();
-    const std::vector<TIndexDef> defs = table.IndexDefs();
-    const bool hasPrimary =
-        std::any_of(defs.begin(), defs.end(), [](const TIndexDef& def) { return def.Primary; });
-    TSortIndexKey key;
-    key.Linked = !table.MasterFields().isEmpty() && table.MasterSource();
-    if (LocalSortRefused(driver, hasPrimary, table.FieldByName(fieldName).Size(), key.Linked))
-        return false;
-    key.Fields = key.Linked ? prefix + ";" + fieldName : fieldName;
-    key.CaseInsensitive = driver == "PARADOX" && !caseSensitive;
-    key.Descending = !ascending;
-    const QString name = LocalSortIndexName(driver, key, [&table](const QString& field) {
-        const TField* found = table.FindField(field);
-        return found ? found->FieldNo() : -1;
-    });
-    const TIndexMatch match = FindSortIndex(defs, name, key);
-
+// Makes the index `match` found the active one, or, with the table closed,
+// deletes an index of ours holding the name (never a primary or unique one:
+// Refused) and calls addIndex. The table is open again afterwards in every
+// case; an engine error 10243 becomes EExclusiveTableOpen.
+TSortOutcome SortThroughIndex(TIndexedTable& table, const TIndexMatch& match,
+                              const std::function<void()>& addIndex) {
     table.DisableControls();
     const TEnableControls enable{table};
     if (match.Exact) {
         table.SetIndexName(match.Def.Name);
-        return true;
+        return TSortOutcome::Reused;
     }
     table.Close();
-    bool result = false;
+    TSortOutcome outcome = TSortOutcome::Refused;
     try {
-        result = AddSortIndex(table, name, key, match);
+        if (!match.Found || !(match.Def.Primary || match.Def.Unique)) {
+            if (match.Found) {
+                table.SetIndexName({});
+                table.DeleteIndex(match.Def.Name);
+            }
+            addIndex();
+            outcome = TSortOutcome::Added;
+        }
     } catch (const EDBEngineError& error) {
         table.Open();
         if (error.ErrorCode() == DBErrorCode::ExclusiveOpen)
@@ -136,5 +115,74 @@ bool SortTableOnIndex(TTable& table, const QString& fieldName, bool ascending, b
         throw;
     }
     table.Open();
-    return result;
+    return outcome;
+}
+
+TSortIndexKey SortKey(const TIndexedTable& table, const QString& fieldName, bool ascending,
+                      bool caseInsensitive) {
+    TSortIndexKey key;
+    key.Linked = !table.MasterFields().isEmpty() && table.MasterSource();
+    key.Fields = key.Linked ? MasterIndexFields(table) + ";" + fieldName : fieldName;
+    key.CaseInsensitive = caseInsensitive;
+    key.Descending = !ascending;
+    return key;
+}
+
+} // namespace
+
+bool SortTableOnIndex(TTable& table, const QString& fieldName, bool ascending, bool caseSensitive) {
+    if (OrderedByMasterLink(MasterIndexFields(table), fieldName))
+        return true;
+    const QString driver = table.DriverName();
+    const std::vector<TIndexDef> defs = table.IndexDefs();
+    const bool hasPrimary =
+        std::any_of(defs.begin(), defs.end(), [](const TIndexDef& def) { return def.Primary; });
+    const TSortIndexKey key =
+        SortKey(table, fieldName, ascending, driver == "PARADOX" && !caseSensitive);
+    if (LocalSortRefused(driver, hasPrimary, table.FieldByName(fieldName).Size(), key.Linked))
+        return false;
+    const QString name = LocalSortIndexName(driver, key, [&table](const QString& field) {
+        const TField* found = table.FindField(field);
+        return found ? found->FieldNo() : -1;
+    });
+    return SortThroughIndex(table, FindSortIndex(defs, name, key), [&] {
+               TIndexDef index;
+               index.Name = name;
+               index.Fields = key.Fields.split(QLatin1Char(';'));
+               index.CaseInsensitive = key.CaseInsensitive;
+               index.Descending = key.Descending;
+               table.AddIndex(index);
+               table.SetIndexName(name);
+           }) != TSortOutcome::Refused;
+}
+
+bool SortSqliteTableOnIndex(TSqliteTable& table, const QString& fieldName, bool ascending,
+                            bool caseSensitive,
+                            const std::function<void(const QString&)>& showMessage) {
+    if (OrderedByMasterLink(MasterIndexFields(table), fieldName))
+        return true;
+    const TSortIndexKey key = SortKey(table, fieldName, ascending, !caseSensitive);
+    const QString name = DatabaseSortIndexName(fieldName, key);
+    const TSortOutcome outcome =
+        SortThroughIndex(table, FindSortIndex(table.IndexDefs(), name, key), [&] {
+            const std::vector<TFieldDef> fields = table.FieldDefs();
+            std::vector<TIndexDef> indexes = table.IndexDefs();
+            TIndexDef index;
+            index.Name = name;
+            index.Fields = key.Fields.split(QLatin1Char(';'));
+            index.CaseInsensitive = key.CaseInsensitive;
+            index.Descending = key.Descending;
+            index.DuplicateByteCompression = true;
+            indexes.push_back(index);
+            try {
+                table.Restructure(fields, indexes);
+            } catch (const std::exception& error) {
+                showMessage("Trapped an error attempting to sort.\r\n" +
+                            QString::fromUtf8(error.what()));
+                table.Cancel();
+            }
+        });
+    if (outcome == TSortOutcome::Added)
+        table.SetIndexName(name);
+    return outcome != TSortOutcome::Refused;
 }

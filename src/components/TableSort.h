@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Table.h"
+#include "db/sql/SqliteTable.h"
 
 #include <QString>
 
@@ -18,7 +19,7 @@ public:
 // For a detail table (MasterFields set and a MasterSource): the names of the
 // first N fields of its active index, ";" separated, N being the number of
 // master fields. Empty for any other table.
-QString MasterIndexFields(const TTable& table);
+QString MasterIndexFields(const TIndexedTable& table);
 
 // True when `masterIndexFields` (see MasterIndexFields) already orders the
 // rows by `field` within the master link: it equals the field or holds it
@@ -46,6 +47,12 @@ struct TSortIndexKey {
 QString LocalSortIndexName(const QString& driver, const TSortIndexKey& key,
                            const std::function<int(const QString&)>& fieldNo);
 
+// The name of the index made for `key` on an SQLite table, `field` being the
+// sorted field: a case-sensitive ascending sort of a table that is no detail
+// uses the field list itself; otherwise "SG" + field + "_NC" or "_C" + "_D" or
+// "_A", cut to 25 characters.
+QString DatabaseSortIndexName(const QString& field, const TSortIndexKey& key);
+
 // The outcome of looking for an index: Found when one is named `name` (the
 // name is taken) or fits; Exact when `Def` fits the key: its fields are the
 // key's fields or begin with them and its descending and case options are
@@ -67,3 +74,14 @@ TIndexMatch FindSortIndex(const std::vector<TIndexDef>& defs, const QString& nam
 // has the table open while an index is to be added or deleted, and passes
 // other errors on; the table is open again and its controls enabled in any case.
 bool SortTableOnIndex(TTable& table, const QString& fieldName, bool ascending, bool caseSensitive);
+
+// As SortTableOnIndex, for a table in an SQLite database: no table kind is
+// refused, and a missing index is added by restructuring the table with its
+// edited index definitions (key compression by duplicate bytes). A failed
+// restructure is shown through `showMessage` as "Trapped an error attempting
+// to sort.\r\n" and its message, and the sort goes on: making the new
+// index the active one then raises the engine's error for an unknown index,
+// the table staying open in its old order.
+bool SortSqliteTableOnIndex(TSqliteTable& table, const QString& fieldName, bool ascending,
+                            bool caseSensitive,
+                            const std::function<void(const QString&)>& showMessage);

@@ -5,6 +5,7 @@
 #include "db/TableKind.h"
 #include "db/format/DBEngineError.h"
 #include "support/ChildProcess.h"
+#include "support/RunProgram.h"
 #include "support/ScriptedPrompt.h"
 #include "varnel-sample/SampleProject.h"
 
@@ -54,6 +55,33 @@ TEST(TableSortNames, FollowTheDriverTheLinkAndTheDirection) {
         key.CaseInsensitive = c.CaseInsensitive;
         key.Descending = c.Descending;
         EXPECT_EQ(LocalSortIndexName(c.Driver, key, fieldNo), QString(c.Name)) << c.Fields;
+    }
+}
+
+TEST(TableSortNames, OfAnSqliteTableFollowTheFieldNameCutTo25) {
+    struct TCase {
+        const char* Field;
+        const char* Fields;
+        bool Linked;
+        bool CaseInsensitive;
+        bool Descending;
+        const char* Name;
+    };
+    const TCase cases[] = {
+        {"LongName", "LongName", false, true, false, "SGLongName_NC_A"},
+        {"LongName", "LongName", false, false, true, "SGLongName_C_D"},
+        {"LongName", "LongName", false, false, false, "LongName"},
+        {"LongName", "Grp;LongName", true, false, false, "SGLongName_C_A"},
+        {"ADescriptionOfTheWork", "ADescriptionOfTheWork", false, true, true,
+         "SGADescriptionOfTheWork_N"},
+    };
+    for (const TCase& c : cases) {
+        TSortIndexKey key;
+        key.Fields = c.Fields;
+        key.Linked = c.Linked;
+        key.CaseInsensitive = c.CaseInsensitive;
+        key.Descending = c.Descending;
+        EXPECT_EQ(DatabaseSortIndexName(c.Field, key), QString(c.Name)) << c.Fields;
     }
 }
 
@@ -341,6 +369,74 @@ TEST_F(TableSortGridTest, TitleClicksSortBothWaysWithTheArrowFollowing) {
     ClickTitle(2);
     EXPECT_EQ(Grid.SortedColumn(), 2);
     EXPECT_EQ(Column(2), QStringList({"C1", "C2", "C3"}));
+}
+
+// The grid over a table of an SQLite database made by the sqlite3 shell.
+class SqliteSortGridTest : public TableSortGridTest {
+protected:
+    void SetUp() override {
+        TableSortGridTest::SetUp();
+        File = Dir.filePath("costs.sqlite");
+        Shell(
+            "CREATE TABLE parts (Id INTEGER PRIMARY KEY, LongName VARCHAR(20), Code TEXT);"
+            "INSERT INTO parts VALUES (1, 'gamma', 'C1'), (2, 'alpha', 'C2'), (3, 'Beta', 'C3');");
+        Sqlite.SetDatabaseFile(File);
+        Sqlite.SetTableName("parts");
+        Sqlite.Open();
+        Grid.Prompt = &Prompt;
+        Grid.SetDataSet(&Sqlite);
+        Grid.resize(400, 200);
+        Grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Grid));
+    }
+    void TearDown() override {
+        Sqlite.Close();
+        TableSortGridTest::TearDown();
+    }
+    QString Shell(const QString& sql) {
+        const TProgramResult result =
+            RunProgram("sqlite3", {File, sql}, QProcessEnvironment::systemEnvironment());
+        EXPECT_EQ(result.Exit, 0) << result.Err.toStdString();
+        return result.Out.trimmed();
+    }
+
+    QString File;
+    TSqliteTable Sqlite;
+};
+
+TEST_F(SqliteSortGridTest, TitleClicksMakeIndexesThatAnySqliteToolSees) {
+    ClickTitle(1);
+    EXPECT_EQ(Grid.SortedColumn(), 1);
+    EXPECT_FALSE(Grid.DescendingArrow());
+    EXPECT_EQ(Column(1), QStringList({"alpha", "Beta", "gamma"}));
+    ClickTitle(1);
+    EXPECT_EQ(Grid.SortedColumn(), 1);
+    EXPECT_TRUE(Grid.DescendingArrow());
+    EXPECT_EQ(Column(1), QStringList({"gamma", "Beta", "alpha"}));
+    EXPECT_EQ(Shell("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'parts' "
+                    "ORDER BY name"),
+              "SGLongName_NC_A\nSGLongName_NC_D");
+    EXPECT_EQ(Shell("SELECT * FROM varnel_index_options ORDER BY 1"),
+              "SGLongName_NC_A|duplicate-byte\nSGLongName_NC_D|duplicate-byte");
+    // Back to ascending: the index is found again, nothing is made.
+    ClickTitle(1);
+    EXPECT_EQ(Sqlite.IndexName(), "SGLongName_NC_A");
+    EXPECT_EQ(Sqlite.IndexDefs().size(), 3U);
+}
+
+TEST_F(SqliteSortGridTest, AFailedRestructureIsShownAndTheTableStaysOpen) {
+    // Index names are the database's: another table's index holds the name.
+    Shell("CREATE TABLE other (x); CREATE INDEX SGLongName_NC_A ON other (x);");
+    const QString where = File + ":parts";
+    Prompt.ExpectMessage("Trapped an error attempting to sort.\r\n" + where +
+                             ": index SGLongName_NC_A already exists",
+                         TMsgType::Information, TMsgButtons::Ok);
+    Prompt.ExpectStandardError("Index does not exist: SGLongName_NC_A (" + where + ")");
+    ClickTitle(1);
+    EXPECT_EQ(Prompt.Pending(), 0U);
+    EXPECT_EQ(Grid.SortedColumn(), -300);
+    EXPECT_TRUE(Sqlite.Active());
+    EXPECT_EQ(Column(1), QStringList({"gamma", "alpha", "Beta"}));
 }
 
 TEST(TableSortChild, HoldsTheTableOpen) {
