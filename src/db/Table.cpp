@@ -23,21 +23,20 @@ QString PathText(const std::filesystem::path& p) {
 } // namespace
 
 namespace {
-// Orders two values of one field: blanks first, texts by character (folding
-// case when asked), other kinds by value.
-int CompareValues(const TValue& a, const TValue& b, bool caseInsensitive) {
+// Orders two values of one field: blanks first, texts by character, other
+// kinds by value.
+int CompareValues(const TValue& a, const TValue& b) {
     if (a.index() != b.index())
         return a.index() < b.index() ? -1 : 1;
     return std::visit(
-        [&b, caseInsensitive](const auto& x) -> int {
+        [&b](const auto& x) -> int {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, std::monostate>) {
                 return 0;
             } else {
                 const T& y = std::get<T>(b);
                 if constexpr (std::is_same_v<T, QString>)
-                    return QString::compare(
-                        x, y, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+                    return QString::compare(x, y);
                 else if constexpr (std::is_same_v<T, QByteArray>)
                     return x.compare(y);
                 else
@@ -223,23 +222,32 @@ void TTable::SortRows() {
                 QStringLiteral("Field not found: %1 (%2)").arg(name, DisplayName()));
         columns.push_back(column);
     }
-    // Each row's key is decoded once; equal keys keep the table's order.
-    std::vector<std::vector<TValue>> keys(FSourceRows.size());
-    for (std::size_t row = 0; row < FSourceRows.size(); ++row) {
-        const TRecordView record(*FParadox, FSourceRows[row].Bytes, FSourceRows[row].Pos);
-        for (const int column : columns)
-            keys[row].push_back(record.Value(column));
+    // Each row's key is decoded once, its texts case-folded once for a
+    // case-insensitive index, into one flat array; equal keys keep the
+    // table's order.
+    const std::size_t width = columns.size();
+    std::vector<TValue> keys;
+    keys.reserve(FSourceRows.size() * width);
+    for (const TRow& row : FSourceRows) {
+        const TRecordView record(*FParadox, row.Bytes, row.Pos);
+        for (const int column : columns) {
+            TValue value = record.Value(column);
+            if (auto* text = std::get_if<QString>(&value); text && order.CaseInsensitive)
+                *text = text->toCaseFolded();
+            keys.push_back(std::move(value));
+        }
     }
     std::vector<std::size_t> rows(FSourceRows.size());
     std::iota(rows.begin(), rows.end(), std::size_t{0});
-    std::stable_sort(rows.begin(), rows.end(), [&keys, &order](std::size_t a, std::size_t b) {
-        for (std::size_t i = 0; i < keys[a].size(); ++i) {
-            const int c = CompareValues(keys[a][i], keys[b][i], order.CaseInsensitive);
-            if (c != 0)
-                return order.Descending ? c > 0 : c < 0;
-        }
-        return false;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&keys, &order, width](std::size_t a, std::size_t b) {
+                         for (std::size_t i = 0; i < width; ++i) {
+                             const int c = CompareValues(keys[a * width + i], keys[b * width + i]);
+                             if (c != 0)
+                                 return order.Descending ? c > 0 : c < 0;
+                         }
+                         return false;
+                     });
     std::vector<TRow> sorted;
     sorted.reserve(rows.size());
     for (const std::size_t row : rows)
