@@ -390,6 +390,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Grid));
     }
     void TearDown() override {
+        // The grid outlives this fixture's table.
+        Grid.SetDataSet(nullptr);
         Sqlite.Close();
         TableSortGridTest::TearDown();
     }
