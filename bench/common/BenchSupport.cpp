@@ -107,7 +107,7 @@ double MedianOf(int runs, const std::function<double()>& run) {
     return Median(times);
 }
 
-void ReportRatio(const char* what, double measured, double floor) {
-    std::printf("%-7s %9.2f ms   bare query %9.2f ms   ratio %5.2f\n", what, measured * 1e3,
+void ReportRatio(const char* what, double measured, double floor, const char* floorName) {
+    std::printf("%-7s %9.2f ms   %s %9.2f ms   ratio %5.2f\n", what, measured * 1e3, floorName,
                 floor * 1e3, measured / floor);
 }

@@ -23,8 +23,9 @@ double Median(std::vector<double> values);
 // The seconds `step` takes, and the median of `runs` runs of a timing.
 double Seconds(const std::function<void()>& step);
 double MedianOf(int runs, const std::function<double()>& run);
-// Prints "<what> <ms>   bare query <ms>   ratio <measured / floor>".
-void ReportRatio(const char* what, double measured, double floor);
+// Prints "<what> <ms>   <floorName> <ms>   ratio <measured / floor>".
+void ReportRatio(const char* what, double measured, double floor,
+                 const char* floorName = "bare query");
 
 // Writes the sample project space with a scaled project of `lineItems` line
 // items into work/space unless it is there already; returns the project's folder.

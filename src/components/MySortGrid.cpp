@@ -2,6 +2,7 @@
 
 #include "components/ComponentResources.h"
 #include "components/QuerySort.h"
+#include "components/TableSort.h"
 #include "db/Query.h"
 #include "platform/Prompt.h"
 
@@ -121,7 +122,8 @@ TMySortGrid::TMySortGrid(QWidget* parent)
         try {
             TitleButtonClick(field ? field->FieldName() : QString());
         } catch (const std::exception& error) {
-            // A query the engine refuses to reopen: the old text is back.
+            // A query the engine refuses to reopen (the old text is back), or
+            // a table whose index cannot change while another session has it.
             if (Prompt)
                 Prompt->StandardError(QString::fromUtf8(error.what()));
         }
@@ -213,7 +215,7 @@ void TMySortGrid::TitleButtonClick(const QString& fieldName) {
     SortOnColumn(column, ascending, false);
 }
 
-bool TMySortGrid::SortOnColumn(int column, bool ascending, bool /*caseSensitive*/) {
+bool TMySortGrid::SortOnColumn(int column, bool ascending, bool caseSensitive) {
     TDataSet* dataSet = FModel.DataSet();
     const TField* field = FModel.ColumnField(column);
     bool result = false;
@@ -238,6 +240,16 @@ bool TMySortGrid::SortOnColumn(int column, bool ascending, bool /*caseSensitive*
     const QString fieldName = field->FieldName();
     if (auto* query = dynamic_cast<TQuery*>(dataSet))
         result = QueryReSort(*query, fieldName, ascending);
+    else if (auto* table = dynamic_cast<TTable*>(dataSet))
+        result = SortTableOnIndex(*table, fieldName, ascending, caseSensitive);
+    else if (auto* sqlite = dynamic_cast<TSqliteTable*>(dataSet)) {
+        FSortColumnName = fieldName;
+        result = SortSqliteTableOnIndex(
+            *sqlite, FSortColumnName, ascending, caseSensitive, [this](const QString& text) {
+                if (Prompt)
+                    Prompt->Message(text, TMsgType::Information, TMsgButtons::Ok);
+            });
+    }
     return result;
 }
 

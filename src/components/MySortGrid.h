@@ -58,9 +58,12 @@ public:
     void TitleButtonClick(const QString& fieldName);
     // Orders the dataset by the field of data column `column`; true when it now
     // is. Memo, binary, BCD and bytes columns, a closed dataset and datasets
-    // other than queries are refused (false) and leave the dataset alone. A
-    // query whose new text fails to open raises the engine's error, the old
-    // text restored. The arrow follows the result.
+    // other than queries and tables are refused (false) and leave the dataset
+    // alone. A query whose new text fails to open raises the engine's error,
+    // the old text restored. A table is ordered through an index
+    // (SortTableOnIndex, SortSqliteTableOnIndex), which may raise
+    // EExclusiveTableOpen; a failed restructure of an SQLite table is shown
+    // through Prompt. The arrow follows the result.
     bool SortOnColumn(int column, bool ascending, bool caseSensitive);
 
     // -1: no arrow yet; -300: the last sort failed.
@@ -99,6 +102,8 @@ private:
     int FSortedColumn = -1;
     bool FDescendingArrow = false;
     QString FLastSortField;
+    // The field of the column an SQLite table is being sorted on.
+    QString FSortColumnName;
     QStringList FSqlCopy;
     QPixmap FSortArrows[2];
     int FWheelRemainder = 0;

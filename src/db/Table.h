@@ -1,20 +1,19 @@
 #pragma once
 
-#include "db/DataSet.h"
+#include "db/IndexedTable.h"
+#include "db/format/FileLock.h"
 #include "db/format/ParadoxTable.h"
 
 #include <QLockFile>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
-// An index of a table: its name ("" for the primary index), its fields and options.
-struct TIndexDef {
-    QString Name;
-    QStringList Fields;
-    bool Primary = false;
-    bool Unique = false;
-};
+// Where the secondary indexes of `table` (a .db file) are kept: a JSON file
+// of ours beside it, "<table file>.indexes.json". The format's own index
+// files are never written.
+std::filesystem::path IndexSidecarFile(const std::filesystem::path& table);
 
 // Locks the record at byte `offset` of `table` against every program working
 // on the folder: a lock file beside the table, named after the offset. A lock
@@ -27,10 +26,13 @@ std::unique_ptr<QLockFile> LockRecord(const std::filesystem::path& table, qint64
                                       const QString& displayName);
 
 // A Paradox table opened directly by its file name in a folder. Records are
-// read in the table's order (key order for a keyed table). Single records are
+// read in the order of the active index (see TIndexedTable); the table's own
+// order is key order for a keyed table. An open table holds the table's
+// shared hold (TTableHold), so that another session cannot change its
+// indexes meanwhile. Single records are
 // edited in place: Edit locks the record against other programs, Post writes
 // only the changed fields.
-class TTable : public TDataSet {
+class TTable : public TIndexedTable {
 public:
     TTable();
     ~TTable() override;
@@ -59,8 +61,21 @@ public:
     // Raises EDBEngineError(NotFound) for a table without a key.
     bool FindKey(const std::vector<TValue>& key);
     int KeyFieldCount() const;
-    // The primary index (first KeyFieldCount fields) when the table is keyed.
-    std::vector<TIndexDef> IndexDefs() const;
+    // The primary index (first KeyFieldCount fields, named "") when the table
+    // is keyed, then the secondary indexes kept in IndexSidecarFile.
+    std::vector<TIndexDef> IndexDefs() const override;
+    // Adds a secondary index (not primary) to the sidecar / deletes one by
+    // name. The table must be closed: both need the exclusive hold and raise
+    // EDBEngineError(ExclusiveOpen) while any table object, in this program
+    // or another, has the table open. Raise EDBEngineError(KeyViolation) for
+    // a name in use, NotFound for an unknown name or field, General for the
+    // primary index and when the sidecar cannot be written.
+    void AddIndex(const TIndexDef& index);
+    void DeleteIndex(const QString& name) override;
+
+    // The engine's driver name of the table's kind, told by its files
+    // (TableDriverName).
+    QString DriverName() const;
 
     // Deletes the (closed) table with all its companion files.
     void DeleteTable();
@@ -85,6 +100,10 @@ private:
         std::vector<std::uint8_t> Bytes;
     };
     std::filesystem::path ResolvedFile() const;
+    std::vector<TIndexDef> ReadIndexDefs(const TParadoxTable& paradox) const;
+    // Orders FSourceRows by the active index.
+    void SortRows();
+    void ChangeSecondaryIndexes(const std::function<void(std::vector<TIndexDef>&)>& change);
     // The current record; raises when there is none.
     const TRow& CurrentRow() const;
     void ReleaseLock();
@@ -95,4 +114,5 @@ private:
     std::unique_ptr<TParadoxTable> FParadox;
     std::vector<TRow> FSourceRows;
     std::unique_ptr<QLockFile> FRecordLock;
+    std::unique_ptr<TTableHold> FHold;
 };

@@ -176,6 +176,58 @@ TEST_F(TableTest, ErrorsOfUseAreEngineErrors) {
     EXPECT_EQ(code([&] { q.Edit(); }), DBErrorCode::ReadOnly);
 }
 
+TEST_F(TableTest, SecondaryIndexesChangeOnlyWhileNoOtherTableHasTheFileOpen) {
+    auto code = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const EDBEngineError& e) {
+            return e.ErrorCode();
+        }
+        return 0;
+    };
+    TTable reader;
+    OpenItems(reader);
+    TTable t;
+    t.SetDatabaseName(Folder);
+    t.SetTableName("ostr_prd");
+    const TIndexDef byProduct{"ByProd", {"link_prod", "Qty"}, false, false, true, false};
+    EXPECT_EQ(code([&] { t.AddIndex(byProduct); }), DBErrorCode::ExclusiveOpen);
+    // An open reader does not keep a writer out.
+    reader.Edit();
+    reader.FieldByName("REFERENCE").SetAsString("read");
+    reader.Post();
+    reader.Close();
+
+    const QByteArray tableBytes = ReadTestFile(Folder + "/ostr_prd.db");
+    t.AddIndex(byProduct);
+    EXPECT_EQ(code([&] { t.AddIndex(byProduct); }), DBErrorCode::KeyViolation);
+    EXPECT_EQ(code([&] {
+                  t.AddIndex({"X", {"NoSuch"}, false, false, false, false});
+              }),
+              DBErrorCode::NotFound);
+    EXPECT_EQ(code([&] { t.DeleteIndex("NoSuch"); }), DBErrorCode::NotFound);
+    EXPECT_EQ(ReadTestFile(Folder + "/ostr_prd.db"), tableBytes);
+
+    // Read in the index's order: descending products, ties in table order.
+    t.SetIndexName("byprod");
+    t.Open();
+    ASSERT_EQ(t.IndexDefs().size(), 2u);
+    EXPECT_EQ(t.IndexDefs()[1].Fields, QStringList({"Link_prod", "Qty"}));
+    EXPECT_EQ(t.FieldByName("Link_prod").AsInteger(), 999);
+    // An unknown field is refused; the table stays open in its order.
+    EXPECT_EQ(code([&] { t.SetIndexFieldNames("Link_Phs;NoSuch"); }), DBErrorCode::NotFound);
+    EXPECT_TRUE(t.Active());
+    EXPECT_EQ(t.IndexName(), "byprod");
+    t.Close();
+
+    // A damaged index list is reported, not taken for none.
+    const std::filesystem::path sidecar = IndexSidecarFile((Folder + "/ostr_prd.db").toStdString());
+    WriteTestFile(QString::fromStdString(sidecar.string()), "[{\"name\": 1}]");
+    EXPECT_EQ(code([&] { t.IndexDefs(); }), DBErrorCode::Corrupt);
+    t.DeleteTable();
+    EXPECT_FALSE(std::filesystem::exists(sidecar));
+}
+
 TEST_F(TableTest, PostFailsWhenTheRecordChangedOnDisk) {
     TTable t;
     OpenItems(t);

@@ -87,8 +87,8 @@ public:
         return {};
     }
 
-    // An open-file-description lock (F_OFD_SETLK, a write lock over the whole
-    // file): unlike a classic POSIX record lock it belongs to this open file
+    // An open-file-description lock (F_OFD_SETLK, a write lock over the file
+    // up to the hold byte): unlike a classic POSIX record lock it belongs to this open file
     // and not to the process, so closing some other descriptor of the same
     // file cannot drop it and two threads cannot both hold it; unlike flock()
     // it is carried over NFS as a byte-range lock.
@@ -97,7 +97,21 @@ public:
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
         lock.l_start = 0;
-        lock.l_len = 0;
+        lock.l_len = TableHoldOffset;
+        return SetLock(lock);
+    }
+
+    TIoStatus LockHold(bool exclusive) override {
+        struct flock lock {};
+        lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = TableHoldOffset;
+        lock.l_len = 1;
+        return SetLock(lock);
+    }
+
+private:
+    TIoStatus SetLock(struct flock& lock) {
         if (::fcntl(FHandle, F_OFD_SETLK, &lock) == 0)
             return {};
         const int error = errno;
@@ -106,7 +120,6 @@ public:
         return FromErrno(error);
     }
 
-private:
     int FHandle;
 };
 

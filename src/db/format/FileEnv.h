@@ -56,7 +56,17 @@ public:
     // another handle holds it), held until this handle is closed. Only for a
     // file opened for writing.
     virtual TIoStatus Lock() = 0;
+    // Takes the table's hold: a lock on the one byte at TableHoldOffset, past
+    // any data, without waiting. Every reader of a table holds it shared while
+    // the table is open; a change to the table's indexes needs it exclusive
+    // (only for a file opened for writing). Busy when another handle holds it
+    // in a way that conflicts. Lock() leaves this byte out, so a writer and
+    // the readers that have the table open do not exclude each other.
+    virtual TIoStatus LockHold(bool exclusive) = 0;
 };
+
+// Where the hold byte lies: beyond the largest table file of the format.
+constexpr qint64 TableHoldOffset = qint64(1) << 40;
 
 // Every access of the table engine to files: opening, reading, writing,
 // syncing, locking, renaming, removing and listing. TFileEnv::Default() is the

@@ -3,16 +3,20 @@
 #include "DBEngineError.h"
 #include "TableFiles.h"
 
+namespace {
+[[noreturn]] void RaiseOpenError(const TIoStatus& opened, const QString& where) {
+    const int code = opened.Error() == TIoError::Denied     ? DBErrorCode::ReadOnly
+                     : opened.Error() == TIoError::NotFound ? DBErrorCode::NotFound
+                                                            : DBErrorCode::General;
+    throw EDBEngineError(
+        code, QStringLiteral("%1: cannot open for writing: %2").arg(where, opened.Reason()));
+}
+} // namespace
+
 TFileLock::TFileLock(const std::filesystem::path& file, TFileEnv& env) {
     const QString where = TableFiles::Display(file);
-    const TIoStatus opened = env.OpenWrite(file, FFile);
-    if (!opened.Ok()) {
-        const int code = opened.Error() == TIoError::Denied     ? DBErrorCode::ReadOnly
-                         : opened.Error() == TIoError::NotFound ? DBErrorCode::NotFound
-                                                                : DBErrorCode::General;
-        throw EDBEngineError(
-            code, QStringLiteral("%1: cannot open for writing: %2").arg(where, opened.Reason()));
-    }
+    if (const TIoStatus opened = env.OpenWrite(file, FFile); !opened.Ok())
+        RaiseOpenError(opened, where);
     const TIoStatus locked = FFile->Lock();
     if (locked.Error() == TIoError::Busy)
         throw EDBEngineError(
@@ -21,4 +25,20 @@ TFileLock::TFileLock(const std::filesystem::path& file, TFileEnv& env) {
     if (!locked.Ok())
         throw EDBEngineError(DBErrorCode::General,
                              QStringLiteral("%1: cannot lock: %2").arg(where, locked.Reason()));
+}
+
+TTableHold::TTableHold(const std::filesystem::path& file, bool exclusive, TFileEnv& env) {
+    const QString where = TableFiles::Display(file);
+    const TIoStatus opened = exclusive ? env.OpenWrite(file, FFile) : env.OpenRead(file, FFile);
+    if (!opened.Ok())
+        RaiseOpenError(opened, where);
+    const TIoStatus held = FFile->LockHold(exclusive);
+    if (held.Error() == TIoError::Busy)
+        throw EDBEngineError(
+            DBErrorCode::ExclusiveOpen,
+            exclusive ? QStringLiteral("%1: the table is open in another session").arg(where)
+                      : QStringLiteral("%1: the table is open exclusively elsewhere").arg(where));
+    if (!held.Ok())
+        throw EDBEngineError(DBErrorCode::General,
+                             QStringLiteral("%1: cannot lock: %2").arg(where, held.Reason()));
 }

@@ -33,3 +33,16 @@ public:
 private:
     std::unique_ptr<TOpenFile> FFile;
 };
+
+// A table's hold (TOpenFile::LockHold), held for the lifetime of the object:
+// shared while a table is open, exclusive while its indexes change. Raises
+// EDBEngineError(ExclusiveOpen) when another holder's hold conflicts,
+// EDBEngineError(ReadOnly) when an exclusive hold's file cannot be written,
+// EDBEngineError(NotFound) when the file is missing.
+class TTableHold {
+public:
+    TTableHold(const std::filesystem::path& file, bool exclusive, TFileEnv& env);
+
+private:
+    std::unique_ptr<TOpenFile> FFile;
+};

@@ -1,11 +1,13 @@
 #include "MemFileEnv.h"
 
 #include <algorithm>
+#include <map>
 
 struct TMemFileEnv::TNode {
     std::vector<std::uint8_t> Data;
     std::vector<std::uint8_t> Synced;
     const TOpenFile* LockedBy = nullptr;
+    std::map<const TOpenFile*, bool> Holds; // holder -> exclusive
 };
 
 namespace {
@@ -29,6 +31,7 @@ public:
     ~TMemFile() override {
         if (FNode->LockedBy == this)
             FNode->LockedBy = nullptr;
+        FNode->Holds.erase(this);
     }
     TMemFile(const TMemFile&) = delete;
     TMemFile& operator=(const TMemFile&) = delete;
@@ -83,6 +86,16 @@ public:
         if (FNode->LockedBy != nullptr && FNode->LockedBy != this)
             return {TIoError::Busy, QStringLiteral("Resource temporarily unavailable")};
         FNode->LockedBy = this;
+        return {};
+    }
+
+    TIoStatus LockHold(bool exclusive) override {
+        if (exclusive && !FWritable)
+            return {TIoError::Failed, QStringLiteral("Bad file descriptor")};
+        for (const auto& [holder, held] : FNode->Holds)
+            if (holder != this && (exclusive || held))
+                return {TIoError::Busy, QStringLiteral("Resource temporarily unavailable")};
+        FNode->Holds[this] = exclusive;
         return {};
     }
 

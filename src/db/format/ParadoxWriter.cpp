@@ -75,9 +75,12 @@ public:
         TIoStatus created;
         for (int attempt = 0; attempt < 16; ++attempt) {
             FTemporary = file;
-            FTemporary += "." + QString::number(QRandomGenerator::global()->generate(), 16)
-                                    .rightJustified(8, QLatin1Char('0'))
-                                    .toStdString();
+            // Joined as a QString: GCC 12's release build takes "." + a moved
+            // std::string for an overlapping copy (-Wrestrict) and stops.
+            FTemporary +=
+                (QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 16)
+                                        .rightJustified(8, QLatin1Char('0')))
+                    .toStdString();
             created = env.Create(FTemporary, FFile);
             if (created.Error() != TIoError::Exists)
                 break;

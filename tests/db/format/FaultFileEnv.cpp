@@ -66,6 +66,11 @@ public:
         return FEnv.Run(QStringLiteral("lock ") + FName, [&] { return FBase->Lock(); });
     }
 
+    TIoStatus LockHold(bool exclusive) override {
+        return FEnv.Run(QStringLiteral("hold ") + FName,
+                        [&] { return FBase->LockHold(exclusive); });
+    }
+
 private:
     TFaultFileEnv& FEnv;
     std::unique_ptr<TOpenFile> FBase;

@@ -7,6 +7,7 @@
 #include "db/format/CodePage.h"
 #include "db/format/DBEngineError.h"
 #include "db/format/FileLock.h"
+#include "db/format/MemFileEnv.h"
 
 #include <QtEndian>
 
@@ -511,3 +512,39 @@ TEST(ParadoxTableFiles, DeleteRemovesEveryCompanionInAnyCase) {
 }
 
 } // namespace
+
+TEST(TableHold, ReadersShareItAnIndexChangeNeedsItAloneAndWritersPassIt) {
+    QTemporaryDir dir;
+    const std::filesystem::path onDisk = dir.filePath("t.db").toStdString();
+    {
+        QFile out(dir.filePath("t.db"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(64, 'x'));
+    }
+    TMemFileEnv memory(TFileImage{{"t.db", std::vector<std::uint8_t>(64, 'x')}});
+    const auto code = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const EDBEngineError& error) {
+            return error.ErrorCode();
+        }
+        return 0;
+    };
+    const std::pair<TFileEnv*, std::filesystem::path> envs[] = {{&TFileEnv::Default(), onDisk},
+                                                                {&memory, "t.db"}};
+    for (const auto& [env, file] : envs) {
+        SCOPED_TRACE(file.string());
+        {
+            const TTableHold first(file, false, *env);
+            const TTableHold second(file, false, *env);
+            EXPECT_EQ(code([&] { TTableHold{file, true, *env}; }), DBErrorCode::ExclusiveOpen);
+            EXPECT_EQ(code([&] { TFileLock{file, *env}; }), 0);
+        }
+        {
+            const TTableHold alone(file, true, *env);
+            EXPECT_EQ(code([&] { TTableHold{file, false, *env}; }), DBErrorCode::ExclusiveOpen);
+            EXPECT_EQ(code([&] { TTableHold{file, true, *env}; }), DBErrorCode::ExclusiveOpen);
+        }
+        EXPECT_EQ(code([&] { TTableHold{file, true, *env}; }), 0);
+    }
+}
