@@ -1,4 +1,5 @@
 #include "db/sql/SqliteTable.h"
+#include "DbTestTables.h"
 #include "db/Field.h"
 #include "db/format/DBEngineError.h"
 #include "support/RunProgram.h"
@@ -34,15 +35,6 @@ protected:
             names << ValueToText(Table.ValueAt(row, 2));
         return names;
     }
-    static int Code(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const EDBEngineError& e) {
-            return e.ErrorCode();
-        }
-        return 0;
-    }
-
     QTemporaryDir Dir;
     QString File;
     TSqliteTable Table;
@@ -66,7 +58,7 @@ TEST_F(SqliteTableTest, TheFilesOwnIndexesWithTheirOptionsOrderTheRows) {
     EXPECT_EQ(Names(), QStringList({"alpha", "Beta", "gamma"}));
     Table.SetIndexName("ByCode");
     EXPECT_EQ(Names(), QStringList({"Beta", "alpha", "gamma"}));
-    EXPECT_EQ(Code([&] { Table.SetIndexName("NoSuch"); }), DBErrorCode::NotFound);
+    EXPECT_EQ(EngineErrorCode([&] { Table.SetIndexName("NoSuch"); }), DBErrorCode::NotFound);
     EXPECT_TRUE(Table.Active());
     EXPECT_EQ(Table.IndexName(), "ByCode");
 }
@@ -78,8 +70,9 @@ TEST_F(SqliteTableTest, RestructureAppliesEditedFieldsAndIndexesWhileNoOneHasThe
     reader.Open();
     std::vector<TFieldDef> fields = Table.FieldDefs();
     std::vector<TIndexDef> indexes = Table.IndexDefs();
-    EXPECT_EQ(Code([&] { Table.Restructure(fields, indexes); }), DBErrorCode::ExclusiveOpen);
-    EXPECT_EQ(Code([&] { Table.DeleteIndex("ByName"); }), DBErrorCode::ExclusiveOpen);
+    EXPECT_EQ(EngineErrorCode([&] { Table.Restructure(fields, indexes); }),
+              DBErrorCode::ExclusiveOpen);
+    EXPECT_EQ(EngineErrorCode([&] { Table.DeleteIndex("ByName"); }), DBErrorCode::ExclusiveOpen);
     reader.Close();
 
     // A new column, ByCode gone, ByName made descending and compressed.
@@ -104,10 +97,10 @@ TEST_F(SqliteTableTest, RestructureAppliesEditedFieldsAndIndexesWhileNoOneHasThe
 
     Table.DeleteIndex("byname");
     EXPECT_EQ(Table.IndexDefs().size(), 1U);
-    EXPECT_EQ(Code([&] { Table.DeleteIndex("ByName"); }), DBErrorCode::NotFound);
+    EXPECT_EQ(EngineErrorCode([&] { Table.DeleteIndex("ByName"); }), DBErrorCode::NotFound);
     // A change the file refuses leaves it as it was.
     indexes[1].Name = "parts";
-    EXPECT_EQ(Code([&] { Table.Restructure(fields, indexes); }), DBErrorCode::General);
+    EXPECT_EQ(EngineErrorCode([&] { Table.Restructure(fields, indexes); }), DBErrorCode::General);
     EXPECT_EQ(Table.IndexDefs().size(), 1U);
 }
 

@@ -143,55 +143,40 @@ TEST_F(TableTest, FindKeyLocateAndIndexDefinitions) {
 }
 
 TEST_F(TableTest, ErrorsOfUseAreEngineErrors) {
-    auto code = [](const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const EDBEngineError& e) {
-            return e.ErrorCode();
-        }
-        return 0;
-    };
     TTable t;
     t.SetDatabaseName(Folder);
     t.SetTableName("missing.db");
-    EXPECT_EQ(code([&] { t.Open(); }), DBErrorCode::NotFound);
-    EXPECT_EQ(code([&] { t.First(); }), DBErrorCode::ClosedDataset);
+    EXPECT_EQ(EngineErrorCode([&] { t.Open(); }), DBErrorCode::NotFound);
+    EXPECT_EQ(EngineErrorCode([&] { t.First(); }), DBErrorCode::ClosedDataset);
     OpenItems(t, "Link_Phs=31");
     EXPECT_TRUE(t.Eof());
-    EXPECT_EQ(code([&] { t.Edit(); }), DBErrorCode::General); // empty
+    EXPECT_EQ(EngineErrorCode([&] { t.Edit(); }), DBErrorCode::General); // empty
     t.SetFilter("");
-    EXPECT_EQ(code([&] { t.FieldByName("M1").SetValue(qint64{1}); }),
+    EXPECT_EQ(EngineErrorCode([&] { t.FieldByName("M1").SetValue(qint64{1}); }),
               DBErrorCode::General); // not in edit
-    EXPECT_EQ(code([&] { t.FieldByName("NoSuch"); }), DBErrorCode::NotFound);
-    EXPECT_EQ(code([&] { t.SetFilter("NoSuch = 1"); }), DBErrorCode::NotFound);
+    EXPECT_EQ(EngineErrorCode([&] { t.FieldByName("NoSuch"); }), DBErrorCode::NotFound);
+    EXPECT_EQ(EngineErrorCode([&] { t.SetFilter("NoSuch = 1"); }), DBErrorCode::NotFound);
     EXPECT_EQ(t.RecordCount(), 8); // the old filter stays
     t.Edit();
-    EXPECT_EQ(code([&] { t.FieldByName("M1").SetAsString("many"); }), DBErrorCode::General);
+    EXPECT_EQ(EngineErrorCode([&] { t.FieldByName("M1").SetAsString("many"); }),
+              DBErrorCode::General);
     t.Cancel();
 
     TQuery q;
     q.SetDatabaseName(Folder);
     q.SetSQL("SELECT * FROM phase");
     q.Open();
-    EXPECT_EQ(code([&] { q.Edit(); }), DBErrorCode::ReadOnly);
+    EXPECT_EQ(EngineErrorCode([&] { q.Edit(); }), DBErrorCode::ReadOnly);
 }
 
 TEST_F(TableTest, SecondaryIndexesChangeOnlyWhileNoOtherTableHasTheFileOpen) {
-    auto code = [](const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const EDBEngineError& e) {
-            return e.ErrorCode();
-        }
-        return 0;
-    };
     TTable reader;
     OpenItems(reader);
     TTable t;
     t.SetDatabaseName(Folder);
     t.SetTableName("ostr_prd");
     const TIndexDef byProduct{"ByProd", {"link_prod", "Qty"}, false, false, true, false};
-    EXPECT_EQ(code([&] { t.AddIndex(byProduct); }), DBErrorCode::ExclusiveOpen);
+    EXPECT_EQ(EngineErrorCode([&] { t.AddIndex(byProduct); }), DBErrorCode::ExclusiveOpen);
     // An open reader does not keep a writer out.
     reader.Edit();
     reader.FieldByName("REFERENCE").SetAsString("read");
@@ -200,12 +185,12 @@ TEST_F(TableTest, SecondaryIndexesChangeOnlyWhileNoOtherTableHasTheFileOpen) {
 
     const QByteArray tableBytes = ReadTestFile(Folder + "/ostr_prd.db");
     t.AddIndex(byProduct);
-    EXPECT_EQ(code([&] { t.AddIndex(byProduct); }), DBErrorCode::KeyViolation);
-    EXPECT_EQ(code([&] {
+    EXPECT_EQ(EngineErrorCode([&] { t.AddIndex(byProduct); }), DBErrorCode::KeyViolation);
+    EXPECT_EQ(EngineErrorCode([&] {
                   t.AddIndex({"X", {"NoSuch"}, false, false, false, false});
               }),
               DBErrorCode::NotFound);
-    EXPECT_EQ(code([&] { t.DeleteIndex("NoSuch"); }), DBErrorCode::NotFound);
+    EXPECT_EQ(EngineErrorCode([&] { t.DeleteIndex("NoSuch"); }), DBErrorCode::NotFound);
     EXPECT_EQ(ReadTestFile(Folder + "/ostr_prd.db"), tableBytes);
 
     // Read in the index's order: descending products, ties in table order.
@@ -215,7 +200,8 @@ TEST_F(TableTest, SecondaryIndexesChangeOnlyWhileNoOtherTableHasTheFileOpen) {
     EXPECT_EQ(t.IndexDefs()[1].Fields, QStringList({"Link_prod", "Qty"}));
     EXPECT_EQ(t.FieldByName("Link_prod").AsInteger(), 999);
     // An unknown field is refused; the table stays open in its order.
-    EXPECT_EQ(code([&] { t.SetIndexFieldNames("Link_Phs;NoSuch"); }), DBErrorCode::NotFound);
+    EXPECT_EQ(EngineErrorCode([&] { t.SetIndexFieldNames("Link_Phs;NoSuch"); }),
+              DBErrorCode::NotFound);
     EXPECT_TRUE(t.Active());
     EXPECT_EQ(t.IndexName(), "byprod");
     t.Close();
@@ -223,7 +209,7 @@ TEST_F(TableTest, SecondaryIndexesChangeOnlyWhileNoOtherTableHasTheFileOpen) {
     // A damaged index list is reported, not taken for none.
     const std::filesystem::path sidecar = IndexSidecarFile((Folder + "/ostr_prd.db").toStdString());
     WriteTestFile(QString::fromStdString(sidecar.string()), "[{\"name\": 1}]");
-    EXPECT_EQ(code([&] { t.IndexDefs(); }), DBErrorCode::Corrupt);
+    EXPECT_EQ(EngineErrorCode([&] { t.IndexDefs(); }), DBErrorCode::Corrupt);
     t.DeleteTable();
     EXPECT_FALSE(std::filesystem::exists(sidecar));
 }
