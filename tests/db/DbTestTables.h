@@ -1,13 +1,11 @@
 #pragma once
 
 #include "db/DataSet.h"
-#include "db/format/DBEngineError.h"
 #include "db/format/ParadoxTable.h"
 
 #include <QStringList>
 
 #include <filesystem>
-#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -36,13 +34,3 @@ void WriteTestProjectList(const std::filesystem::path& systemFolder);
 // Every record of an open dataset from the first, each as its fields' texts
 // joined by "|".
 QStringList Rows(TDataSet& dataSet);
-
-// The engine error code that `f` raises; 0 when it raises none.
-inline int EngineErrorCode(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EDBEngineError& e) {
-        return e.ErrorCode();
-    }
-    return 0;
-}

@@ -2,6 +2,7 @@
 #include "DbTestTables.h"
 #include "db/Field.h"
 #include "db/format/DBEngineError.h"
+#include "support/EngineErrorCode.h"
 #include "support/RunProgram.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,6 @@
 #include "DbTestTables.h"
 #include "LocalSql.h"
+#include "support/EngineErrorCode.h"
 
 #include "db/BatchMove.h"
 #include "db/Query.h"

@@ -1,6 +1,7 @@
 // In-place updates of real tables: only the changed fields' bytes move, and
 // every refusal leaves the file as it was.
 #include "FormatTestSupport.h"
+#include "support/EngineErrorCode.h"
 #include "support/PxlibTable.h"
 
 #include "db/format/BlobFile.h"
@@ -522,14 +523,6 @@ TEST(TableHold, ReadersShareItAnIndexChangeNeedsItAloneAndWritersPassIt) {
         out.write(QByteArray(64, 'x'));
     }
     TMemFileEnv memory(TFileImage{{"t.db", std::vector<std::uint8_t>(64, 'x')}});
-    const auto code = [](const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const EDBEngineError& error) {
-            return error.ErrorCode();
-        }
-        return 0;
-    };
     const std::pair<TFileEnv*, std::filesystem::path> envs[] = {{&TFileEnv::Default(), onDisk},
                                                                 {&memory, "t.db"}};
     for (const auto& [env, file] : envs) {
@@ -537,14 +530,23 @@ TEST(TableHold, ReadersShareItAnIndexChangeNeedsItAloneAndWritersPassIt) {
         {
             const TTableHold first(file, false, *env);
             const TTableHold second(file, false, *env);
-            EXPECT_EQ(code([&] { TTableHold{file, true, *env}; }), DBErrorCode::ExclusiveOpen);
-            EXPECT_EQ(code([&] { TFileLock{file, *env}; }), 0);
+            EXPECT_EQ(EngineErrorCode([&] {
+                          TTableHold{file, true, *env};
+                      }),
+                      DBErrorCode::ExclusiveOpen);
+            EXPECT_EQ(EngineErrorCode([&] { TFileLock{file, *env}; }), 0);
         }
         {
             const TTableHold alone(file, true, *env);
-            EXPECT_EQ(code([&] { TTableHold{file, false, *env}; }), DBErrorCode::ExclusiveOpen);
-            EXPECT_EQ(code([&] { TTableHold{file, true, *env}; }), DBErrorCode::ExclusiveOpen);
+            EXPECT_EQ(EngineErrorCode([&] {
+                          TTableHold{file, false, *env};
+                      }),
+                      DBErrorCode::ExclusiveOpen);
+            EXPECT_EQ(EngineErrorCode([&] {
+                          TTableHold{file, true, *env};
+                      }),
+                      DBErrorCode::ExclusiveOpen);
         }
-        EXPECT_EQ(code([&] { TTableHold{file, true, *env}; }), 0);
+        EXPECT_EQ(EngineErrorCode([&] { TTableHold{file, true, *env}; }), 0);
     }
 }
