@@ -38,7 +38,10 @@ TTableHold::TTableHold(const std::filesystem::path& file, bool exclusive, TFileE
             DBErrorCode::ExclusiveOpen,
             exclusive ? QStringLiteral("%1: the table is open in another session").arg(where)
                       : QStringLiteral("%1: the table is open exclusively elsewhere").arg(where));
-    if (!held.Ok())
+    // A file system without byte-range locks (some network shares) still lets
+    // a table be read: its shared hold is then left out, while an index
+    // change, which needs the exclusive hold, is refused there.
+    if (!held.Ok() && exclusive)
         throw EDBEngineError(DBErrorCode::General,
                              QStringLiteral("%1: cannot lock: %2").arg(where, held.Reason()));
 }

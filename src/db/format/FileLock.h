@@ -38,7 +38,8 @@ private:
 // shared while a table is open, exclusive while its indexes change. Raises
 // EDBEngineError(ExclusiveOpen) when another holder's hold conflicts,
 // EDBEngineError(ReadOnly) when an exclusive hold's file cannot be written,
-// EDBEngineError(NotFound) when the file is missing.
+// EDBEngineError(NotFound) when the file is missing. Where the file system
+// cannot lock, a shared hold holds nothing and an exclusive one raises.
 class TTableHold {
 public:
     TTableHold(const std::filesystem::path& file, bool exclusive, TFileEnv& env);

@@ -1,5 +1,6 @@
 // In-place updates of real tables: only the changed fields' bytes move, and
 // every refusal leaves the file as it was.
+#include "FaultFileEnv.h"
 #include "FormatTestSupport.h"
 #include "support/EngineErrorCode.h"
 #include "support/PxlibTable.h"
@@ -548,5 +549,16 @@ TEST(TableHold, ReadersShareItAnIndexChangeNeedsItAloneAndWritersPassIt) {
                       DBErrorCode::ExclusiveOpen);
         }
         EXPECT_EQ(EngineErrorCode([&] { TTableHold{file, true, *env}; }), 0);
+    }
+    // A hold the file system refuses (the second operation, after the open):
+    // the table can still be read, but its indexes cannot change.
+    for (const bool exclusive : {false, true}) {
+        TFaultFileEnv refusing(memory);
+        refusing.FailOperation(2);
+        EXPECT_EQ(EngineErrorCode([&] {
+                      TTableHold{"t.db", exclusive, refusing};
+                  }),
+                  exclusive ? DBErrorCode::General : 0)
+            << refusing.Log().join(", ").toStdString();
     }
 }
