@@ -526,7 +526,10 @@ TEST(TableHold, ReadersShareItAnIndexChangeNeedsItAloneAndWritersPassIt) {
     TMemFileEnv memory(TFileImage{{"t.db", std::vector<std::uint8_t>(64, 'x')}});
     const std::pair<TFileEnv*, std::filesystem::path> envs[] = {{&TFileEnv::Default(), onDisk},
                                                                 {&memory, "t.db"}};
-    for (const auto& [env, file] : envs) {
+    // Not a structured binding: the lambdas below capture these.
+    for (const auto& entry : envs) {
+        TFileEnv* const env = entry.first;
+        const std::filesystem::path& file = entry.second;
         SCOPED_TRACE(file.string());
         {
             const TTableHold first(file, false, *env);
