@@ -137,7 +137,11 @@ if [ "$undo" -eq 1 ]; then
     pid=
     again=0
     "$cli" undo-write-back "Scaled Estimate" > /dev/null 2> "$work/again" || again=$?
-    if [ "$how" = finished ] && [ "$again" -eq 1 ]; then again=0; fi # nothing left to undo
+    # An undo that ended, or was killed after it had removed its journal while
+    # the process was closing, leaves nothing to undo: the rerun says so.
+    if [ "$again" -eq 1 ] && grep -q "No write-back of Scaled Estimate to undo" "$work/again"; then
+      again=0
+    fi
     if [ "$again" -ne 0 ] || ! cmp -s "$work/pristine/ostr_prd.db" "$project/ostr_prd.db"; then
       tail -n 3 "$work/again" >&2
       echo "crash-write-back: run $run: the undo run again did not restore the table" >&2
