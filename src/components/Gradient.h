@@ -6,7 +6,7 @@
 // are QColor values that are already resolved: a system colour is a palette
 // role, which the caller looks up in the application palette (the menu
 // colour is QApplication::palette("QMenu").color(QPalette::Window)). Colours
-// in another spec than RGB are read as RGB; alpha is ignored, and every
+// in another colour model than RGB (HSV, CMYK) are converted to RGB; alpha is ignored, and every
 // colour returned is opaque.
 
 // The red, green or blue part of `color`, 0 to 255.
