@@ -25,6 +25,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -105,6 +107,13 @@ int main(int argc, char* argv[]) {
         phases->item(3)->setCheckState(Qt::Checked);
         phases->setCurrentRow(3);
         Shoot(window, out + QStringLiteral("/main-export.png"));
+
+        // The Edit menu opened, with the undo of a write-back below Preferences.
+        auto* edit = window.findChild<QMenu*>(QStringLiteral("mnuEdit"));
+        QMenuBar* bar = window.menuBar();
+        edit->popup(bar->mapToGlobal(bar->actionGeometry(edit->menuAction()).bottomLeft()));
+        Shoot(window, out + QStringLiteral("/main-edit-menu.png"));
+        edit->hide();
 
         // The export of those phases: the export window once its run ended.
         auto* ok = exportWindow.findChild<QPushButton*>(QStringLiteral("btnOk"));
