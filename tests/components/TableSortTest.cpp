@@ -19,47 +19,15 @@
 
 namespace {
 
-TEST(TableSortNames, FollowTheDriverTheLinkAndTheDirection) {
+TEST(TableSortNames, FollowTheTableKindTheLinkAndTheDirection) {
     // Field numbers by name; "Gone" is no field of the table.
     const auto fieldNo = [](const QString& name) {
         return name == "Gone" ? -1 : name.mid(1).toInt();
     };
+    // Driver: a local table's driver; none for an SQLite table, whose names
+    // come from the clicked field (Field).
     struct TCase {
         const char* Driver;
-        const char* Fields;
-        bool Linked;
-        bool CaseInsensitive;
-        bool Descending;
-        const char* Name;
-    };
-    const TCase cases[] = {
-        {"PARADOX", "F3", false, true, false, "SG_3_NC_A"},
-        {"PARADOX", "F3", false, true, true, "SG_3_NC_D"},
-        {"DBASE", "F3", false, false, false, "SG_3_C_A"},
-        {"DBASE", "F3", false, false, true, "SG_3_C_D"},
-        // A case-sensitive ascending Paradox index is named by its fields.
-        {"PARADOX", "F3", false, false, false, "F3"},
-        // Cut to ten: both directions of field 123 share one name.
-        {"PARADOX", "F123", false, true, false, "SG_123_NC_"},
-        {"PARADOX", "F123", false, true, true, "SG_123_NC_"},
-        // A detail table's index starts with the link's fields; cut to 25.
-        {"PARADOX", "F2;F3", true, false, false, "SG_2_3_C_A"},
-        {"PARADOX", "F100;F101;F102;F103;F104", true, true, false, "SG_100_101_102_103_104_NC"},
-        // An unknown field leaves out every number.
-        {"PARADOX", "Gone;F3", true, true, true, "SG_NC_D"},
-    };
-    for (const TCase& c : cases) {
-        TSortIndexKey key;
-        key.Fields = c.Fields;
-        key.Linked = c.Linked;
-        key.CaseInsensitive = c.CaseInsensitive;
-        key.Descending = c.Descending;
-        EXPECT_EQ(LocalSortIndexName(c.Driver, key, fieldNo), QString(c.Name)) << c.Fields;
-    }
-}
-
-TEST(TableSortNames, OfAnSqliteTableFollowTheFieldNameCutTo25) {
-    struct TCase {
         const char* Field;
         const char* Fields;
         bool Linked;
@@ -68,11 +36,26 @@ TEST(TableSortNames, OfAnSqliteTableFollowTheFieldNameCutTo25) {
         const char* Name;
     };
     const TCase cases[] = {
-        {"LongName", "LongName", false, true, false, "SGLongName_NC_A"},
-        {"LongName", "LongName", false, false, true, "SGLongName_C_D"},
-        {"LongName", "LongName", false, false, false, "LongName"},
-        {"LongName", "Grp;LongName", true, false, false, "SGLongName_C_A"},
-        {"ADescriptionOfTheWork", "ADescriptionOfTheWork", false, true, true,
+        {"PARADOX", "", "F3", false, true, false, "SG_3_NC_A"},
+        {"PARADOX", "", "F3", false, true, true, "SG_3_NC_D"},
+        {"DBASE", "", "F3", false, false, false, "SG_3_C_A"},
+        {"DBASE", "", "F3", false, false, true, "SG_3_C_D"},
+        // A case-sensitive ascending Paradox index is named by its fields.
+        {"PARADOX", "", "F3", false, false, false, "F3"},
+        // Cut to ten: both directions of field 123 share one name.
+        {"PARADOX", "", "F123", false, true, false, "SG_123_NC_"},
+        {"PARADOX", "", "F123", false, true, true, "SG_123_NC_"},
+        // A detail table's index starts with the link's fields; cut to 25.
+        {"PARADOX", "", "F2;F3", true, false, false, "SG_2_3_C_A"},
+        {"PARADOX", "", "F100;F101;F102;F103;F104", true, true, false, "SG_100_101_102_103_104_NC"},
+        // An unknown field leaves out every number.
+        {"PARADOX", "", "Gone;F3", true, true, true, "SG_NC_D"},
+        // SQLite tables: the field's name, cut to 25 linked or not.
+        {nullptr, "LongName", "LongName", false, true, false, "SGLongName_NC_A"},
+        {nullptr, "LongName", "LongName", false, false, true, "SGLongName_C_D"},
+        {nullptr, "LongName", "LongName", false, false, false, "LongName"},
+        {nullptr, "LongName", "Grp;LongName", true, false, false, "SGLongName_C_A"},
+        {nullptr, "ADescriptionOfTheWork", "ADescriptionOfTheWork", false, true, true,
          "SGADescriptionOfTheWork_N"},
     };
     for (const TCase& c : cases) {
@@ -81,7 +64,9 @@ TEST(TableSortNames, OfAnSqliteTableFollowTheFieldNameCutTo25) {
         key.Linked = c.Linked;
         key.CaseInsensitive = c.CaseInsensitive;
         key.Descending = c.Descending;
-        EXPECT_EQ(DatabaseSortIndexName(c.Field, key), QString(c.Name)) << c.Fields;
+        const QString name = c.Driver ? LocalSortIndexName(c.Driver, key, fieldNo)
+                                      : DatabaseSortIndexName(c.Field, key);
+        EXPECT_EQ(name, QString(c.Name)) << c.Fields;
     }
 }
 
