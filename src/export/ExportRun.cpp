@@ -1,18 +1,18 @@
 #include "export/ExportRun.h"
 
+#include "db/format/FileEnv.h"
 #include "estimating/PhaseChecklist.h"
 #include "export/ExportQueries.h"
 #include "export/ExportView.h"
 #include "export/ImportFile.h"
 #include "export/ImportLines.h"
 #include "platform/DebugLog.h"
-#include "platform/FileUtils.h"
 #include "platform/Prompt.h"
 #include "settings/AppRec.h"
+#include "settings/ImportNames.h"
 #include "settings/OstraneRec.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -32,7 +32,8 @@ TExportView NoView;
 } // namespace
 
 TExportRun::TExportRun(TAppRec& appRec, TOstraneRec& ostraneRec, TPrompt& prompt, TExportView* view)
-    : FAppRec(appRec), FOstraneRec(ostraneRec), FPrompt(prompt), FView(view ? view : &NoView) {
+    : FAppRec(appRec), FOstraneRec(ostraneRec), FPrompt(prompt), FView(view ? view : &NoView),
+      FEnv(&TFileEnv::Default()) {
     qryMoveLib.SetSQL(ExportQueries::MoveLib);
     qryMoveCat.SetSQL(ExportQueries::MoveCat);
     qryMoveTask.SetSQL(ExportQueries::MoveTask);
@@ -65,10 +66,6 @@ QString TExportRun::InboxFileName(const QString& base) const {
     return FAppRec.Inbox + QLatin1Char('/') + base + QLatin1String(".csv");
 }
 
-QString TExportRun::BackupFileName(const QString& base) const {
-    return FAppRec.Inbox + QLatin1String("/backups/") + base + QLatin1String(".csv");
-}
-
 void TExportRun::CloseAll() {
     for (TDataSet* dataSet :
          std::initializer_list<TDataSet*>{&qryMoveLib, &qryMoveCat, &qryMoveTask, &qryMaterialPhase,
@@ -93,10 +90,18 @@ void TExportRun::AppendLog(const QString& line) {
     FView->AppendLog(line);
 }
 
+void TExportRun::AppendFailure(const QString& line) {
+    FLog.append(line);
+    FView->AppendFailure(line);
+}
+
 bool TExportRun::Run() {
     FView->SetButtonsEnabled(false);
+    FView->SetProgressMaximum(0);
+    FView->SetProgressPosition(0);
     ExportOk = true;
     FLog.clear();
+    FPending.clear();
     FView->ClearLog();
     FView->SetCaption(QLatin1String("Exporting - ") + FOstraneRec.ProjectTitle);
     CloseAll(); // before a dry run's folder goes
@@ -108,20 +113,30 @@ bool TExportRun::Run() {
             ExportOk = false;
             FPrompt.StandardError(
                 QStringLiteral("Cannot create a temporary folder for the dry run"));
+            FView->SetButtonsEnabled(true);
             return false;
         }
     }
     PointQueries();
     ItemsFound = 0;
 
-    try {
-        AppendLog(QLatin1String("Horvane Export - ") +
-                  QLocale::system().toString(Now().date(), QStringLiteral("dddd, MMMM d, yyyy")));
-        AppendLog(FOstraneRec.ProjectTitle);
-        AppendLog(QString());
+    AppendLog(QLatin1String("Horvane Export - ") +
+              QLocale::system().toString(Now().date(), QStringLiteral("dddd, MMMM d, yyyy")));
+    AppendLog(FOstraneRec.ProjectTitle);
+    AppendLog(QString());
 
+    // What would make the files unreadable is refused before any work.
+    QString problem = JobNumberProblem(FAppRec.JobNumber);
+    if (problem.isEmpty())
+        problem = ImportFileNamesProblem(FAppRec.JobFile, FAppRec.SubJobsFile, FAppRec.TasksFile);
+    if (!problem.isEmpty()) {
+        FPrompt.Message(problem, TMsgType::Warning, TMsgButtons::Ok);
+        Failed(problem);
+        return false;
+    }
+
+    try {
         BuildWorkTable();
-        BackupImportFiles();
         GetJob();
         WriteHVN(FAppRec.JobFile);
         if (FAppRec.AsPhases) {
@@ -132,15 +147,53 @@ bool TExportRun::Run() {
             GetCombinedTasks();
         }
         WriteHVN(FAppRec.TasksFile);
+        if (ExportOk)
+            SendPending();
     } catch (const std::exception& error) {
         // The run ends here. The caller must not take it for a success, so the
         // flag is cleared although no step cleared it.
-        ExportOk = false;
         FPrompt.StandardError(ErrorText(error));
+        Failed(ErrorText(error));
+        return false;
+    }
+    if (!ExportOk) {
+        Failed(QString());
         return false;
     }
     FView->SetButtonsEnabled(true);
     return true;
+}
+
+void TExportRun::Failed(const QString& reason) {
+    ExportOk = false;
+    FPending.clear();
+    FView->SetProgressPosition(0);
+    if (!reason.isEmpty())
+        AppendFailure(reason);
+    AppendFailure(QStringLiteral("Export failed: nothing was sent. The inbox and its backups are "
+                                 "as they were."));
+    FView->SetButtonsEnabled(true);
+}
+
+void TExportRun::SendPending() {
+    std::vector<TImportFile> files;
+    for (const TPendingFile& file : FPending)
+        files.push_back({file.Base, ImportFileBytes(file.Lines)});
+    if (!FDryRun)
+        SendImportFiles(FAppRec.Inbox, {FAppRec.JobFile, FAppRec.SubJobsFile, FAppRec.TasksFile},
+                        files, *FEnv);
+    for (const TPendingFile& file : FPending) {
+        AppendLog(file.Base);
+        for (const QString& line : file.Lines)
+            AppendLog(line);
+        AppendLog(QString());
+        AppendLog(file.ItemsFound != 0
+                      ? QString::number(file.ItemsFound) + QLatin1String(" Items found")
+                      : QStringLiteral("Warning - No Items found"));
+        AppendLog(QLatin1String("** Exported to: ") + InboxFileName(file.Base));
+        AppendLog(QString());
+    }
+    FPending.clear();
 }
 
 void TExportRun::PrintLog() {
@@ -216,27 +269,6 @@ void TExportRun::BuildWorkTable() {
         BatchMove.SetRecordHook({});
         ExportOk = false;
         FPrompt.Message(ErrorText(error), TMsgType::Information, TMsgButtons::Ok);
-    }
-}
-
-void TExportRun::BackupImportFiles() {
-    if (FDryRun) {
-        return;
-    }
-    const QStringList bases{FAppRec.JobFile, FAppRec.SubJobsFile, FAppRec.TasksFile};
-    const QString backups = FAppRec.Inbox + QLatin1String("/backups");
-    if (QFileInfo(backups).isDir()) {
-        for (const QString& base : bases) {
-            QFile::remove(BackupFileName(base));
-        }
-    } else {
-        QDir().mkpath(backups);
-    }
-    for (const QString& base : bases) {
-        const QString file = InboxFileName(base);
-        if (QFileInfo::exists(file) && CopyAFile(file, BackupFileName(base), FPrompt)) {
-            QFile::remove(file);
-        }
     }
 }
 
@@ -349,24 +381,6 @@ void TExportRun::GetCombinedTasks() {
 }
 
 void TExportRun::WriteHVN(const QString& base) {
-    if (!ExportOk) {
-        return;
-    }
-    if (!FDryRun && !QFileInfo(FAppRec.Inbox).isDir() && !QDir().mkpath(FAppRec.Inbox)) {
-        FAppRec.Inbox = FAppRec.ExePath + QLatin1String("/Inbox");
-        QDir().mkpath(FAppRec.Inbox);
-    }
-    const QString path = InboxFileName(base);
-    if (!FDryRun) {
-        SaveImportFile(path, FLines);
-    }
-    AppendLog(base);
-    for (const QString& line : FLines) {
-        AppendLog(line);
-    }
-    AppendLog(QString());
-    AppendLog(ItemsFound != 0 ? QString::number(ItemsFound) + QLatin1String(" Items found")
-                              : QStringLiteral("Warning - No Items found"));
-    AppendLog(QLatin1String("** Exported to: ") + path);
-    AppendLog(QString());
+    if (ExportOk)
+        FPending.push_back({base, FLines, ItemsFound});
 }

@@ -11,11 +11,13 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct TAppRec;
 struct TOstraneRec;
 class TPrompt;
 class TExportView;
+class TFileEnv;
 
 // One export of the ticked phases (ExportList of the settings) of the open
 // project: sums the labour of those phases per phase and task into the work
@@ -38,11 +40,20 @@ public:
     void SetDryRun(bool dryRun) { FDryRun = dryRun; }
     bool DryRun() const { return FDryRun; }
 
-    // The whole export. Every step runs even after an earlier one failed (a
-    // failed step clears ExportOk, so no further file is written). An error no
-    // step handles (an old work table that cannot be deleted, an import file
-    // that cannot be saved) ends the run there: it is shown as the standard
-    // error, ExportOk is cleared and false is returned; otherwise true.
+    // The files that the run sends go through `env` (the real files unless a
+    // test says otherwise).
+    void SetFileEnv(TFileEnv& env) { FEnv = &env; }
+
+    // The whole export. A job number or file name that would break the import
+    // files is refused before any work. Every step runs even after an earlier
+    // one failed (a failed step clears ExportOk). The files are built in
+    // memory and, only when every step succeeded, sent into the inbox all
+    // together (SendImportFiles): a failure anywhere leaves the inbox and its
+    // backups as they were. An error no step handles (an old work table that
+    // cannot be deleted, a send that fails) ends the run there and is shown
+    // as the standard error. A failed run ends its log with a line of its own
+    // saying that nothing was sent, clears ExportOk and returns false; Ok and
+    // Print are enabled at the end of every run.
     bool Run();
 
     // The clock of the log's date line.
@@ -65,9 +76,6 @@ public:
     // on failure it shows the error's text and clears ExportOk. It raises only
     // when an old work table cannot be deleted.
     void BuildWorkTable();
-    // Empties the backups folder of the three import files, then moves each
-    // import file of the inbox there ("Unable to Copy:" when a copy fails).
-    void BackupImportFiles();
     // The line builders fill the line buffer. On failure they show
     // "Table open error @ \r\n\r\n" and the error's text, and clear ExportOk and
     // ProjectOpen.
@@ -75,21 +83,32 @@ public:
     void GetPhaseList();
     void GetPhaseTasks();
     void GetCombinedTasks();
-    // Unless ExportOk is false: saves the line buffer as Inbox/base.csv and
-    // appends the file's section to the log. An inbox that cannot be created is
-    // replaced by ExePath/Inbox. Raises std::runtime_error when the file cannot
-    // be saved.
+    // Unless ExportOk is false: keeps the line buffer as the file Inbox/base.csv
+    // of this run, to be sent with the others once all are built; the file's
+    // section of the log follows when it has been sent.
     void WriteHVN(const QString& base);
 
-    // Inbox/base.csv and Inbox/backups/base.csv.
+    // Inbox/base.csv.
     QString InboxFileName(const QString& base) const;
-    QString BackupFileName(const QString& base) const;
 
     // The work table's folder: MyTemp, or the private folder of a dry run.
     QString WorkFolder() const;
 
 private:
+    struct TPendingFile {
+        QString Base;
+        QStringList Lines;
+        int ItemsFound = 0;
+    };
+
     void AppendLog(const QString& line);
+    // A log line that reports a failure.
+    void AppendFailure(const QString& line);
+    // Ends a failed run: the log says why (when `reason` is given) and that
+    // nothing was sent; ExportOk is cleared and the buttons enabled.
+    void Failed(const QString& reason);
+    // Sends the files kept by WriteHVN and logs their sections.
+    void SendPending();
     void BeginBuffer(const char* header);
     void BuilderFailed(const std::exception& error);
     void PointQueries();
@@ -102,7 +121,9 @@ private:
     TOstraneRec& FOstraneRec;
     TPrompt& FPrompt;
     TExportView* FView;
+    TFileEnv* FEnv;
     bool FDryRun = false;
+    std::vector<TPendingFile> FPending;
     std::unique_ptr<QTemporaryDir> FDryRunFolder;
     QStringList FLog;
     QStringList FLines;

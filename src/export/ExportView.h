@@ -14,7 +14,10 @@ public:
     virtual void SetButtonsEnabled(bool /*enabled*/) {}
     virtual void ClearLog() {}
     virtual void AppendLog(const QString& /*line*/) {}
-    // The progress of the line builders that read many rows.
+    // A log line that reports a failure, to be told apart from the others.
+    virtual void AppendFailure(const QString& line) { AppendLog(line); }
+    // The progress of the line builders that read many rows; a run starts
+    // with an empty bar.
     virtual void SetProgressMaximum(int /*maximum*/) {}
     virtual void SetProgressPosition(int /*position*/) {}
 };

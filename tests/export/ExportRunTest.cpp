@@ -9,6 +9,7 @@
 #include "export/ExportView.h"
 #include "export/ImportFile.h"
 #include "settings/AppRec.h"
+#include "settings/ImportNames.h"
 #include "settings/OstraneRec.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPrompt.h"
@@ -97,6 +98,9 @@ const QStringList CombinedTaskLines{QStringLiteral("JOB_NUMBER,SUBJOB, TIME_QTY,
                                     QStringLiteral("1207,00,40.000,Carpenter,CARP"),
                                     QStringLiteral("1207,00,12.500,Excavator operator,EXC"),
                                     QStringLiteral("1207,00,14.250,Laborer,Laborer")};
+
+const QString NothingSent =
+    QStringLiteral("Export failed: nothing was sent. The inbox and its backups are as they were.");
 
 class ExportRunTest : public ::testing::Test {
 protected:
@@ -254,10 +258,12 @@ TEST_P(WorkedExample, FilesAndLogByteForByte) {
     EXPECT_EQ(view.Events, (QStringList{QStringLiteral("disabled"), QStringLiteral("clear"),
                                         QStringLiteral("caption Exporting - Main Street Offices"),
                                         QStringLiteral("enabled")}));
-    // The builders that read many rows drive the progress bar from 1 to their count.
+    // The run starts with an empty bar; the builders that read many rows
+    // drive it from 1 to their count.
     const QStringList progress =
-        App.AsPhases ? QStringList{"max 2", "1", "1", "2", "max 4", "1", "1", "2", "3", "4"}
-                     : QStringList{"max 3", "1", "1", "2", "3"};
+        App.AsPhases
+            ? QStringList{"max 0", "0", "max 2", "1", "1", "2", "max 4", "1", "1", "2", "3", "4"}
+            : QStringList{"max 0", "0", "max 3", "1", "1", "2", "3"};
     EXPECT_EQ(view.Progress, progress);
 }
 
@@ -426,13 +432,13 @@ TEST_F(ExportRunTest, UnreadableProjectTable) {
     const auto projectBefore = Snapshot(Project);
 
     TRecordingView view;
-    ASSERT_TRUE(RunExport(&view));
+    EXPECT_FALSE(RunExport(&view));
     EXPECT_FALSE(ExportOk);
     EXPECT_FALSE(Ostrane.ProjectOpen);
-    EXPECT_EQ(Log, Head());
-    // The previous job file still went to the backups; nothing was written.
+    EXPECT_EQ(Log, Head() << NothingSent);
+    // Nothing was sent: the previous job file is where it was.
     EXPECT_EQ(Snapshot(App.Inbox),
-              (std::map<QString, QByteArray>{{QStringLiteral("backups/Job.csv"), "old job\r\n"}}));
+              (std::map<QString, QByteArray>{{QStringLiteral("Job.csv"), "old job\r\n"}}));
     EXPECT_EQ(Snapshot(Project), projectBefore);
     EXPECT_FALSE(WorkTableLeft);
     EXPECT_EQ(view.Events.last(), QStringLiteral("enabled"));
@@ -452,53 +458,101 @@ TEST_F(ExportRunTest, MissingWorkTable) {
     Prompt.ExpectMessage(QStringLiteral("Table open error @ \r\n\r\n") + workError,
                          TMsgType::Warning, TMsgButtons::Ok);
 
-    ASSERT_TRUE(RunExport());
+    EXPECT_FALSE(RunExport());
     EXPECT_FALSE(ExportOk);
     EXPECT_FALSE(Ostrane.ProjectOpen);
-    EXPECT_EQ(Log, Head());
-    EXPECT_TRUE(Snapshot(App.Inbox).empty());
+    EXPECT_EQ(Log, Head() << NothingSent);
+    EXPECT_FALSE(QFileInfo::exists(App.Inbox));
     EXPECT_FALSE(WorkTableLeft);
 }
 
-TEST_F(ExportRunTest, InboxThatCannotBeCreatedFallsBackToTheProgramFolder) {
+// An inbox that cannot be made or written ends the run with nothing sent, and
+// the inbox chosen stays the inbox: the files never go where the time-tracking
+// system does not look.
+TEST_F(ExportRunTest, InboxThatCannotBeUsedEndsTheRun) {
     WriteBytes(FDir.filePath(QStringLiteral("plainfile")), "x");
-    const QString wanted = FDir.filePath(QStringLiteral("plainfile/inbox"));
-    App.Inbox = wanted;
-    App.AsPhases = false;
-
-    ASSERT_TRUE(RunExport());
-    EXPECT_TRUE(ExportOk);
-    EXPECT_EQ(App.Inbox, App.ExePath + QStringLiteral("/Inbox"));
-    EXPECT_EQ(Log, Head() + Section(QStringLiteral("Job"), JobLines, 1) +
-                       Section(QStringLiteral("Tasks"), CombinedTaskLines, 3));
-    EXPECT_EQ(Snapshot(App.Inbox), (std::map<QString, QByteArray>{
-                                       {QStringLiteral("Job.csv"), Crlf(JobLines)},
-                                       {QStringLiteral("Tasks.csv"), Crlf(CombinedTaskLines)}}));
+    struct TCase {
+        QString Inbox;
+        QString Error;
+    };
+    // /proc takes no new file, not even from root.
+    const TCase cases[] = {
+        {FDir.filePath(QStringLiteral("plainfile/inbox")),
+         QStringLiteral("Cannot create the folder \"%1\".")
+             .arg(FDir.filePath(QStringLiteral("plainfile/inbox")))},
+        {QStringLiteral("/proc"), QStringLiteral("Cannot create the folder \"/proc/backups\".")},
+    };
+    for (const TCase& c : cases) {
+        App.Inbox = c.Inbox;
+        Prompt.ExpectStandardError(c.Error);
+        const auto exeBefore = Snapshot(App.ExePath);
+        TRecordingView view;
+        EXPECT_FALSE(RunExport(&view));
+        EXPECT_FALSE(ExportOk);
+        EXPECT_TRUE(Ostrane.ProjectOpen);
+        EXPECT_EQ(Log, Head() << c.Error << NothingSent);
+        EXPECT_EQ(App.Inbox, c.Inbox);
+        EXPECT_EQ(Snapshot(App.ExePath), exeBefore);
+        EXPECT_EQ(view.Events.last(), QStringLiteral("enabled"));
+    }
     EXPECT_EQ(ReadBytes(FDir.filePath(QStringLiteral("plainfile"))), QByteArray("x"));
 }
 
-TEST_F(ExportRunTest, ReadOnlyInboxEndsTheRun) {
-    // A folder in which nobody, root included, can create a file: /proc. As a
-    // plain user a folder without write permission would do as well.
-    App.Inbox = QStringLiteral("/proc");
-    QString saveError;
-    try {
-        SaveImportFile(QStringLiteral("/proc/Job.csv"), {});
-    } catch (const std::runtime_error& error) {
-        saveError = QString::fromStdString(error.what());
+// A job number or file names that would break the import files are refused
+// before any work, with the reason; the inbox keeps the previous generation.
+TEST_F(ExportRunTest, NamesThatWouldBreakTheFilesAreRefused) {
+    ASSERT_TRUE(RunExport());
+    const auto inboxBefore = Snapshot(App.Inbox);
+    struct TCase {
+        QString JobNumber;
+        QString JobFile;
+        QString SubJobsFile;
+        const char* Reason;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("J,41 \"x\""), "Job", "SubJobs", "comma"},
+        {QStringLiteral("J41 \"x\""), "Job", "SubJobs", "double quote"},
+        {QString(), "Job", "SubJobs", "empty"},
+        {QStringLiteral("12\n07"), "Job", "SubJobs", "line break"},
+        {QString::fromUtf8("12\u6f2207"), "Job", "SubJobs", "code page"},
+        {QStringLiteral("1207"), "Job.csv", "SubJobs", "ends in \".csv\""},
+        {QStringLiteral("1207"), "Job", "sub/jobs", "path separator"},
+        {QStringLiteral("1207"), "Job", "job", "both named"},
+    };
+    for (const TCase& c : cases) {
+        App.JobNumber = c.JobNumber;
+        App.JobFile = c.JobFile;
+        App.SubJobsFile = c.SubJobsFile;
+        const QString problem = JobNumberProblem(c.JobNumber).isEmpty()
+                                    ? ImportFileNamesProblem(c.JobFile, c.SubJobsFile, "Tasks")
+                                    : JobNumberProblem(c.JobNumber);
+        ASSERT_TRUE(problem.contains(QLatin1String(c.Reason))) << c.Reason << problem.toStdString();
+        Prompt.ExpectMessage(problem, TMsgType::Warning, TMsgButtons::Ok);
+        EXPECT_FALSE(RunExport());
+        EXPECT_FALSE(ExportOk);
+        EXPECT_EQ(Log, Head() << problem << NothingSent);
+        EXPECT_EQ(Snapshot(App.Inbox), inboxBefore) << problem.toStdString();
     }
-    ASSERT_TRUE(saveError.startsWith(QStringLiteral("Cannot create file \"/proc/Job.csv\". ")));
-    Prompt.ExpectStandardError(saveError);
-    const auto exeBefore = Snapshot(App.ExePath);
+}
 
+// A send that fails after every file was built (here the tasks file cannot be
+// staged) leaves the inbox and backups as they were and says so.
+TEST_F(ExportRunTest, ASendThatFailsLeavesBothGenerationsAsTheyWere) {
+    ASSERT_TRUE(RunExport());
+    App.JobNumber = QStringLiteral("1208");
+    ASSERT_TRUE(RunExport());
+    ASSERT_TRUE(QDir().mkpath(Inbox(QStringLiteral("Tasks.csv.new"))));
+    const auto before = Snapshot(App.Inbox);
+    App.JobNumber = QStringLiteral("1209");
+    Prompt.ExpectStandardError(
+        QStringLiteral("Cannot create file \"%1\". Is a directory").arg(Inbox("Tasks.csv.new")));
     TRecordingView view;
     EXPECT_FALSE(RunExport(&view));
     EXPECT_FALSE(ExportOk);
-    EXPECT_TRUE(Ostrane.ProjectOpen);
-    EXPECT_EQ(Log, Head());
-    EXPECT_EQ(App.Inbox, QStringLiteral("/proc"));
-    EXPECT_EQ(Snapshot(App.ExePath), exeBefore);
-    EXPECT_EQ(view.Events.count(QStringLiteral("enabled")), 0);
+    EXPECT_EQ(Snapshot(App.Inbox), before);
+    EXPECT_EQ(Log.last(), NothingSent);
+    EXPECT_EQ(view.Events.last(), QStringLiteral("enabled"));
+    EXPECT_EQ(view.Progress.last(), QStringLiteral("0"));
 }
 
 TEST_F(ExportRunTest, OldWorkTableThatCannotBeDeletedEndsTheRun) {
@@ -521,8 +575,8 @@ TEST_F(ExportRunTest, OldWorkTableThatCannotBeDeletedEndsTheRun) {
 
     EXPECT_FALSE(RunExport());
     EXPECT_FALSE(ExportOk);
-    EXPECT_EQ(Log, Head());
-    // The run ended before the backups: the old file is where it was.
+    EXPECT_EQ(Log, Head() << deleteError << NothingSent);
+    // Nothing was sent: the old file is where it was.
     EXPECT_EQ(Snapshot(App.Inbox),
               (std::map<QString, QByteArray>{{QStringLiteral("Job.csv"), "old job\r\n"}}));
 }

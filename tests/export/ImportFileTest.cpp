@@ -2,12 +2,22 @@
 #include "export/ExportCommand.h"
 #include "export/ImportLines.h"
 #include "export/ImportNumber.h"
+#include "platform/Processes.h"
 #include "settings/AppRec.h"
 #include "settings/OstraneRec.h"
+#include "support/FaultFileEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -82,40 +92,163 @@ TEST(ImportFile, Windows1252WithCrLfAndNoBom) {
                                                                          "5 ??|\x1a\r\nb,c\r\n"));
 }
 
-TEST(ImportFile, SaveReplacesTheFileAndLeavesNoOtherFile) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("Job.csv"));
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("an older and longer file\r\n");
+// Every file below `folder` with its bytes, by path relative to it.
+std::map<QString, QByteArray> Snapshot(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(folder).relativeFilePath(path)] = ReadTestFile(path);
     }
-    SaveImportFile(path, {QStringLiteral("1207,1.000,2.000,3.00")});
-    QFile saved(path);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), QByteArray("1207,1.000,2.000,3.00\r\n"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{QStringLiteral("Job.csv")});
+    return files;
 }
 
-TEST(ImportFile, SaveFailureNamesThePathAndKeepsTheOldFile) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    // A folder where the file should be cannot be replaced, not even by root.
-    const QString path = dir.filePath(QStringLiteral("Job.csv"));
-    ASSERT_TRUE(QDir().mkpath(path));
-    try {
-        SaveImportFile(path, {QStringLiteral("x")});
-        FAIL() << "no error";
-    } catch (const std::runtime_error& error) {
-        EXPECT_TRUE(QString::fromStdString(error.what())
-                        .startsWith(QStringLiteral("Cannot create file \"") + path + "\". "))
-            << error.what();
+// An inbox with a full generation of import files and one of backups.
+struct TSendFixture {
+    QTemporaryDir Dir;
+    QString Inbox = Dir.filePath(QStringLiteral("HVNInbox"));
+    const QStringList Bases{QStringLiteral("Job"), QStringLiteral("SubJobs"),
+                            QStringLiteral("Tasks")};
+    const std::vector<TImportFile> Files{{QStringLiteral("Job"), "new job\r\n"},
+                                         {QStringLiteral("Tasks"), "new tasks\r\n"}};
+
+    TSendFixture() {
+        QDir().mkpath(Inbox + QStringLiteral("/backups"));
+        for (const QString& base : Bases) {
+            WriteTestFile(Inbox + "/" + base + ".csv", "current " + base.toUtf8());
+            WriteTestFile(Inbox + "/backups/" + base + ".csv", "older " + base.toUtf8());
+        }
     }
-    EXPECT_TRUE(QFileInfo(path).isDir());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{QStringLiteral("Job.csv")});
+    // What a send of Files leaves: the new files, the current ones backed up.
+    std::map<QString, QByteArray> Sent() const {
+        return {{"Job.csv", "new job\r\n"},
+                {"Tasks.csv", "new tasks\r\n"},
+                {"backups/Job.csv", "current Job"},
+                {"backups/SubJobs.csv", "current SubJobs"},
+                {"backups/Tasks.csv", "current Tasks"}};
+    }
+};
+
+TEST(SendImportFiles, SwapsTheGenerationsAndLeavesNothingElse) {
+    TSendFixture f;
+    SendImportFiles(f.Inbox, f.Bases, f.Files, TFileEnv::Default());
+    EXPECT_EQ(Snapshot(f.Inbox), f.Sent());
+
+    // Into an inbox that is not there yet.
+    const QString fresh = f.Dir.filePath(QStringLiteral("a/b/inbox"));
+    SendImportFiles(fresh, f.Bases, f.Files, TFileEnv::Default());
+    EXPECT_EQ(Snapshot(fresh), (std::map<QString, QByteArray>{{"Job.csv", "new job\r\n"},
+                                                              {"Tasks.csv", "new tasks\r\n"}}));
+    EXPECT_TRUE(QFileInfo(fresh + QStringLiteral("/backups")).isDir());
+}
+
+// Failures on the real disk: each leaves the inbox and its backups byte for
+// byte as they were, and says why.
+TEST(SendImportFiles, AFailureOnDiskLeavesTheInboxAsItWas) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TSendFixture&)> Arrange;
+        const char* Reason;
+    };
+    const TCase cases[] = {
+        {"a folder where a new file goes",
+         [](TSendFixture& f) { QDir().mkpath(f.Inbox + "/Tasks.csv.new"); }, "Cannot create file"},
+        {"a folder where a backup is set aside",
+         [](TSendFixture& f) { QDir().mkpath(f.Inbox + "/backups/Tasks.csv.old/x"); },
+         "Cannot move"},
+        {"an inbox that is a file",
+         [](TSendFixture& f) {
+             QDir(f.Inbox).removeRecursively();
+             WriteTestFile(f.Inbox, "a file");
+         },
+         "Cannot create the folder"},
+    };
+    for (const TCase& c : cases) {
+        TSendFixture f;
+        c.Arrange(f);
+        const auto before = Snapshot(f.Dir.path());
+        try {
+            SendImportFiles(f.Inbox, f.Bases, f.Files, TFileEnv::Default());
+            ADD_FAILURE() << c.Name << ": no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_TRUE(QString::fromLatin1(error.what()).startsWith(QLatin1String(c.Reason)))
+                << c.Name << ": " << error.what();
+            EXPECT_EQ(QString::fromLatin1(error.what()).indexOf("could not be put back"), -1)
+                << error.what();
+        }
+        EXPECT_EQ(Snapshot(f.Dir.path()), before) << c.Name;
+    }
+}
+
+// A full disk, as a file-size limit makes one: the new tasks file cannot be
+// written whole.
+TEST(SendImportFiles, AFullDiskLeavesTheInboxAsItWas) {
+    ReportFileSizeLimitAsError();
+    TSendFixture f;
+    const std::vector<TImportFile> files{{QStringLiteral("Job"), "new job\r\n"},
+                                         {QStringLiteral("Tasks"), QByteArray(64 * 1024, 't')}};
+    const auto before = Snapshot(f.Dir.path());
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    QString error;
+    try {
+        SendImportFiles(f.Inbox, f.Bases, files, TFileEnv::Default());
+    } catch (const std::runtime_error& e) {
+        error = QString::fromLatin1(e.what());
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_TRUE(error.startsWith(QLatin1String("Cannot create file"))) << error.toStdString();
+    EXPECT_EQ(Snapshot(f.Dir.path()), before);
+}
+
+// Every file operation of a send fails in turn (a failing write leaving half
+// its bytes, as a full disk does): each failure leaves the files as they were.
+// Only the removal of the set-aside backups, after the new generation is in
+// place, may fail without failing the send; it leaves a ".old" file behind.
+TEST(SendImportFiles, EveryFailingOperationLeavesTheInboxAsItWas) {
+    TSendFixture f;
+    TFileImage start;
+    for (const auto& [name, bytes] : Snapshot(f.Inbox))
+        start[std::filesystem::path((f.Inbox + "/" + name).toStdString())] =
+            std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    const auto image = [&f](const TMemFileEnv& env) {
+        std::map<QString, QByteArray> files;
+        for (const auto& [path, bytes] : env.Files())
+            files[QDir(f.Inbox).relativeFilePath(QString::fromStdString(path.string()))] =
+                QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                           static_cast<qsizetype>(bytes.size()));
+        return files;
+    };
+    TMemFileEnv clean(start);
+    TFaultFileEnv counting(clean);
+    SendImportFiles(f.Inbox, f.Bases, f.Files, counting);
+    ASSERT_EQ(image(clean), f.Sent());
+    const int operations = counting.Operations();
+    ASSERT_GT(operations, 10);
+
+    int failed = 0;
+    for (const bool partial : {false, true}) {
+        for (int n = 1; n <= operations; ++n) {
+            TMemFileEnv mem(start);
+            TFaultFileEnv faulty(mem);
+            faulty.FailOperation(n, partial);
+            try {
+                SendImportFiles(f.Inbox, f.Bases, f.Files, faulty);
+            } catch (const std::runtime_error&) {
+                ++failed;
+                EXPECT_EQ(image(mem), image(TMemFileEnv(start)))
+                    << "operation " << n << ": " << faulty.Log().join("\n").toStdString();
+                continue;
+            }
+            auto left = image(mem);
+            std::erase_if(left, [](const auto& file) { return file.first.endsWith(".old"); });
+            EXPECT_EQ(left, f.Sent()) << "operation " << n;
+        }
+    }
+    EXPECT_GT(failed, operations);
 }
 
 } // namespace

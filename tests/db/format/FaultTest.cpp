@@ -4,7 +4,7 @@
 // written, and that takes the same update again; a failure leaves every file
 // as it was, or the update complete when the engine could do without the
 // operation that failed.
-#include "FaultFileEnv.h"
+#include "support/FaultFileEnv.h"
 #include "FormatTestSupport.h"
 #include "support/PxlibTable.h"
 

@@ -1,6 +1,6 @@
 // In-place updates of real tables: only the changed fields' bytes move, and
 // every refusal leaves the file as it was.
-#include "FaultFileEnv.h"
+#include "support/FaultFileEnv.h"
 #include "FormatTestSupport.h"
 #include "support/EngineErrorCode.h"
 #include "support/PxlibTable.h"

@@ -1,4 +1,4 @@
-#include "FaultFileEnv.h"
+#include "support/FaultFileEnv.h"
 
 namespace {
 
@@ -69,6 +69,10 @@ public:
     TIoStatus LockHold(bool exclusive) override {
         return FEnv.Run(QStringLiteral("hold ") + FName,
                         [&] { return FBase->LockHold(exclusive); });
+    }
+
+    TIoStatus LockWriter() override {
+        return FEnv.Run(QStringLiteral("writer ") + FName, [&] { return FBase->LockWriter(); });
     }
 
 private:
