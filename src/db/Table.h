@@ -44,6 +44,9 @@ public:
     void SetTableName(const QString& name);
     // True when the table file exists.
     bool Exists() const;
+    // The table's file, its name matched in any letter case. Raises
+    // EDBEngineError(NotFound) when there is none.
+    std::filesystem::path ResolvedFile() const;
 
     // Opens the table's record in edit state after re-reading it from the file.
     // Raises EDBEngineError(Locked) when another program has the record in edit.
@@ -99,7 +102,6 @@ private:
         TRecordPos Pos;
         std::vector<std::uint8_t> Bytes;
     };
-    std::filesystem::path ResolvedFile() const;
     std::vector<TIndexDef> ReadIndexDefs(const TParadoxTable& paradox) const;
     // Orders FSourceRows by the active index.
     void SortRows();

@@ -10,4 +10,6 @@ public:
     virtual void ShowStatus(const QString& text) = 0;
     virtual void SetProgressMaximum(int maximum) = 0;
     virtual void SetProgressPosition(int position) = 0;
+    // True once the user asked a step that can stop safely to stop.
+    virtual bool CancelRequested() { return false; }
 };

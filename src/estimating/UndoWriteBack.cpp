@@ -3,6 +3,7 @@
 #include "db/Session.h"
 #include "db/Table.h"
 #include "db/format/DBEngineError.h"
+#include "db/format/FileLock.h"
 #include "db/format/ParadoxTable.h"
 #include "estimating/ErrorText.h"
 #include "estimating/StatusView.h"
@@ -36,6 +37,8 @@ std::vector<TWriteBackJournal> TUndoWriteBack::WriteBacks(const QString& project
 
 TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
     const std::filesystem::path file = journal.Table.toStdString();
+    // Like the write-back, the undo takes the table for its whole run.
+    const TTableWriterHold hold(file, TFileEnv::Default());
     const auto table = TParadoxTable::Open(file);
     std::vector<std::size_t> offsets;
     std::size_t keySize = 0;
@@ -94,6 +97,9 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
     const QString display = QString::fromStdString(table->FileName().string());
     int done = 0;
     for (const std::size_t r : written) {
+        // What was put back stays put back; a later undo finishes the rest.
+        if (FView.CancelRequested())
+            throw std::runtime_error("The undo was cancelled.");
         FView.SetProgressPosition(++done);
         FView.ShowStatus(QStringLiteral("Restoring item %1\\%2").arg(done).arg(written.size()));
         const TJournalRecord& entry = journal.Records[r];

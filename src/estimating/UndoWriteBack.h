@@ -43,7 +43,10 @@ public:
     // what was written nor the old bytes, or that is gone (or, in a table
     // without a key, whose other bytes are no longer the old ones), is left as
     // it is and named in Changed. Fields already holding their old bytes are
-    // left, so an undo cut short finishes when run again. Raises the engine's
+    // left, so an undo cut short finishes when run again. The table's writer
+    // mark is held for the whole undo (TTableWriterHold), and the view's
+    // CancelRequested is asked before each record: a cancel raises
+    // std::runtime_error "The undo was cancelled.". Raises the engine's
     // errors.
     TUndoResult Undo(const TWriteBackJournal& journal);
 

@@ -2,6 +2,7 @@
 
 #include "db/Table.h"
 #include "db/format/DBEngineError.h"
+#include "db/format/FileLock.h"
 #include "estimating/ErrorText.h"
 #include "estimating/StatusView.h"
 #include "estimating/WriteBackJournal.h"
@@ -116,49 +117,49 @@ void TWriteBack::Journal(TWriteBackJournal& journal, qint64 phaseId,
 // Each record is taken into edit (locked and read anew), checked against its
 // journal entry, given both marks and written in one go; then the bytes its
 // fields got go into the journal. A record that cannot be written ends the
-// phase: the edit is cancelled and the table closed before the error is
-// passed on.
-void TWriteBack::LogPhase(qint64 phaseId, const QString& projectPath, TWriteBackJournal& journal,
-                          std::size_t next, std::size_t end, TJournalWriter* writer) {
+// write-back: the edit is cancelled and the table closed before the error is
+// passed on. Returns false when the user cancelled between two records.
+bool TWriteBack::LogPhase(qint64 phaseId, const QString& projectPath, TWriteBackJournal& journal,
+                          std::size_t next, std::size_t end, TJournalWriter* writer,
+                          TWriteBackResult& result) {
     const QString milestone = MilestoneField();
     TTable table;
-    try {
-        OpenPhase(table, phaseId, projectPath);
-        table.First();
-        const int count = table.RecordCount();
-        FView.SetProgressMaximum(count);
-        FView.SetProgressPosition(0);
-        for (int i = 1; i <= count; ++i, ++next) {
-            FView.SetProgressPosition(i);
-            FView.ShowStatus(QStringLiteral("Logging item %1\\%2").arg(i).arg(count));
-            try {
-                table.Edit();
-                if (next >= end ||
-                    !AsJournalled(journal.Records[next], table.CurrentRecord(), journal))
-                    throw EDBEngineError(DBErrorCode::Locked,
-                                         QStringLiteral("Record changed by another user since "
-                                                        "the write-back began. Table: %1")
-                                             .arg(table.DisplayName()));
-                if (IncMileLog)
-                    table.FieldByName(milestone).SetValue(TValue(qint64(1)));
-                if (IncRefLog)
-                    table.FieldByName(QStringLiteral("REFERENCE"))
-                        .SetValue(TValue(ReferenceText(Now())));
-                table.Post();
-            } catch (...) {
-                if (table.Active())
-                    table.Cancel();
-                table.Close();
-                throw;
-            }
-            const TRecordView record = table.CurrentRecord();
-            for (std::size_t f = 0; f < journal.Fields.size(); ++f)
-                writer->Written(next, f, Bytes(record.FieldBytes(journal.Fields[f])));
-            table.Next();
+    OpenPhase(table, phaseId, projectPath);
+    table.First();
+    const int count = table.RecordCount();
+    FView.SetProgressMaximum(count);
+    FView.SetProgressPosition(0);
+    for (int i = 1; i <= count; ++i, ++next) {
+        if (FView.CancelRequested())
+            return false;
+        FView.SetProgressPosition(i);
+        FView.ShowStatus(QStringLiteral("Logging item %1\\%2").arg(i).arg(count));
+        try {
+            table.Edit();
+            if (next >= end || !AsJournalled(journal.Records[next], table.CurrentRecord(), journal))
+                throw EDBEngineError(DBErrorCode::Locked,
+                                     QStringLiteral("Record changed by another user since "
+                                                    "the write-back began. Table: %1")
+                                         .arg(table.DisplayName()));
+            if (IncMileLog)
+                table.FieldByName(milestone).SetValue(TValue(qint64(1)));
+            if (IncRefLog)
+                table.FieldByName(QStringLiteral("REFERENCE"))
+                    .SetValue(TValue(ReferenceText(Now())));
+            table.Post();
+        } catch (...) {
+            if (table.Active())
+                table.Cancel();
+            table.Close();
+            throw;
         }
-    } catch (const std::exception& error) {
-        FPrompt.Message(QStringLiteral("Error opening table \r\n") + ErrorText(error),
-                        TMsgType::Information, TMsgButtons::Ok);
+        ++result.Written;
+        const TRecordView record = table.CurrentRecord();
+        for (std::size_t f = 0; f < journal.Fields.size(); ++f)
+            writer->Written(next, f, Bytes(record.FieldBytes(journal.Fields[f])));
+        if (writer->Failed())
+            throw std::runtime_error("The write-back's journal cannot take what was written");
+        table.Next();
     }
     FView.SetProgressPosition(0);
     if (IncMileLog)
@@ -166,11 +167,42 @@ void TWriteBack::LogPhase(qint64 phaseId, const QString& projectPath, TWriteBack
     if (IncRefLog)
         FView.ShowStatus(QStringLiteral("HV logging to Reference"));
     table.Close();
+    return true;
 }
 
-void TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QString& projectPath) {
+QString TWriteBack::ResultText(const TWriteBackResult& result) {
+    if (result.Written == 0)
+        return QStringLiteral("No line item was written.");
+    return QStringLiteral("%1 of %2 line items were written; Undo Write-back takes them back.")
+        .arg(result.Written)
+        .arg(result.Records);
+}
+
+TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QString& projectPath) {
+    TWriteBackResult result;
     if (!IncMileLog && !IncRefLog)
-        return;
+        return result;
+    const auto fail = [&](const QString& text) {
+        result.Error = text;
+        FView.SetProgressPosition(0);
+        FPrompt.Message(text + QStringLiteral("\r\n\r\n") + ResultText(result), TMsgType::Error,
+                        TMsgButtons::Ok);
+        return result;
+    };
+
+    // The table is taken for the whole run before anything is journalled or
+    // written, so that a second write-back is refused while nothing has
+    // changed.
+    std::optional<TTableWriterHold> hold;
+    try {
+        TTable table;
+        table.SetDatabaseName(projectPath);
+        table.SetTableName(QStringLiteral("OSTR_PRD.db"));
+        hold.emplace(table.ResolvedFile(), TFileEnv::Default());
+    } catch (const std::exception& error) {
+        return fail(QStringLiteral("Error opening table \r\n") + ErrorText(error));
+    }
+
     TWriteBackJournal journal;
     journal.When = Now();
     journal.Phases = phaseIds;
@@ -180,6 +212,7 @@ void TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QString& project
         Journal(journal, id, projectPath);
     }
     starts.push_back(journal.Records.size());
+    result.Records = static_cast<int>(journal.Records.size());
 
     // Without records to mark there is nothing to journal: each phase then
     // only reports (its table's error, or no line items).
@@ -188,29 +221,33 @@ void TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QString& project
         try {
             writer.emplace(journal, FJournalFolder, QFileInfo(projectPath).fileName());
         } catch (const std::exception& error) {
-            FPrompt.Message(
-                QStringLiteral(
-                    "The write-back changed nothing: its journal cannot be written\r\n") +
-                    ErrorText(error),
-                TMsgType::Information, TMsgButtons::Ok);
-            return;
+            return fail(QStringLiteral(
+                            "The write-back changed nothing: its journal cannot be written\r\n") +
+                        ErrorText(error));
         }
         const auto journals = TWriteBackJournal::List(FJournalFolder, journal.Table);
         for (std::size_t i = 0; i + KeptWriteBacks < journals.size(); ++i)
             (void)TFileEnv::Default().Remove(journals[i].File.toStdString());
     }
-    for (qsizetype k = 0; k < phaseIds.size(); ++k) {
-        const auto at = static_cast<std::size_t>(k);
-        LogPhase(phaseIds[k], projectPath, journal, starts[at], starts[at + 1],
-                 writer ? &*writer : nullptr);
-        if (writer && writer->Failed())
-            return;
-    }
-    if (writer) {
-        try {
-            writer->Finish();
-        } catch (const std::exception& error) {
-            FPrompt.Message(ErrorText(error), TMsgType::Information, TMsgButtons::Ok);
+    try {
+        for (qsizetype k = 0; k < phaseIds.size(); ++k) {
+            const auto at = static_cast<std::size_t>(k);
+            if (!LogPhase(phaseIds[k], projectPath, journal, starts[at], starts[at + 1],
+                          writer ? &*writer : nullptr, result)) {
+                result.Cancelled = true;
+                break;
+            }
         }
+        if (writer)
+            writer->Finish();
+    } catch (const std::exception& error) {
+        return fail(QStringLiteral("Error opening table \r\n") + ErrorText(error));
     }
+    if (result.Cancelled) {
+        FView.SetProgressPosition(0);
+        FPrompt.Message(QStringLiteral("The write-back was cancelled.\r\n\r\n") +
+                            ResultText(result),
+                        TMsgType::Information, TMsgButtons::Ok);
+    }
+    return result;
 }

@@ -12,6 +12,17 @@
 #include <vector>
 
 class TJournalWriter;
+
+// What a write-back did: the line items it was to mark, those it wrote, and
+// why it stopped short (empty when it did not fail).
+struct TWriteBackResult {
+    int Records = 0;
+    int Written = 0;
+    QString Error;
+    bool Cancelled = false; // stopped by the user between two line items
+
+    bool Ok() const { return Error.isEmpty() && !Cancelled; }
+};
 class TPrompt;
 class TStatusView;
 class TTable;
@@ -38,17 +49,23 @@ public:
     QString MilestoneField() const;
 
     // Writes the marks on the line items of each phase of `phaseIds` in
-    // OSTR_PRD.db of `projectPath`, phase by phase. First the journal of every
+    // OSTR_PRD.db of `projectPath`, phase by phase. First the table's writer
+    // mark is taken for the whole run (TTableWriterHold), so that a second
+    // write-back is refused before anything changes. Then the journal of every
     // line item of those phases (the old bytes of the fields to be written) is
     // written and synced, and all but the newest KeptWriteBacks journals of the
-    // table removed; when the journal cannot be written nothing is changed and
-    // the message "The write-back changed nothing: its journal cannot be
-    // written" with the reason is shown. A table that cannot be opened or a
-    // record that cannot be written (locked, or changed since it was
-    // journalled) ends its phase with the message "Error opening table " and
-    // the error's text; records already written stay written. A journal that
-    // cannot take what was written ends the write-back the same way. Never raises.
-    void DoLogging(const QList<qint64>& phaseIds, const QString& projectPath);
+    // table removed; when the journal cannot be written nothing is changed.
+    // A table that cannot be taken or opened, a record that cannot be written
+    // (locked, or changed since it was journalled) or a journal that cannot
+    // take what was written ends the whole write-back; records already
+    // written stay written, and the journal lets the undo take them back.
+    // A failure shows one error message: what went wrong and ResultText. The
+    // view's CancelRequested is asked before every line item. Never raises.
+    TWriteBackResult DoLogging(const QList<qint64>& phaseIds, const QString& projectPath);
+
+    // "No line item was written." or "<n> of <m> line items were written;
+    // Undo Write-back takes them back."
+    static QString ResultText(const TWriteBackResult& result);
 
 private:
     // The fields to write, as (index, name).
@@ -57,9 +74,11 @@ private:
     // cannot be read (the phase's logging then reports it).
     void Journal(TWriteBackJournal& journal, qint64 phaseId, const QString& projectPath) const;
     // Marks the line items of `phaseId`, which are the journal's records
-    // from `next` up to `end`.
-    void LogPhase(qint64 phaseId, const QString& projectPath, TWriteBackJournal& journal,
-                  std::size_t next, std::size_t end, TJournalWriter* writer);
+    // from `next` up to `end`, counting them in `result`. Raises what stops
+    // the write-back; false when the user cancelled.
+    bool LogPhase(qint64 phaseId, const QString& projectPath, TWriteBackJournal& journal,
+                  std::size_t next, std::size_t end, TJournalWriter* writer,
+                  TWriteBackResult& result);
     void OpenPhase(TTable& table, qint64 phaseId, const QString& projectPath) const;
 
     TStatusView& FView;

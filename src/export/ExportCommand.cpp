@@ -22,19 +22,24 @@ QString TExportCommand::WriteBackQuestion(const TAppRec& appRec, const TOstraneR
            QStringLiteral("/Reference for Phases(") + count + QStringLiteral(")?");
 }
 
-bool TExportCommand::Execute(TPhaseChecklist& checklist, const std::function<bool()>& runExport) {
+TExportResult TExportCommand::Execute(TPhaseChecklist& checklist,
+                                      const std::function<bool()>& runExport) {
     FAppRec.ExportList = checklist.RebuildExportList();
-    FAppRec.MRUPhases = checklist.SaveDonePhases();
     if (FAppRec.ExportList.isEmpty()) {
+        FAppRec.MRUPhases = checklist.SaveDonePhases();
         FPrompt.Message(QStringLiteral("No items selected\r\n - grey checkmarks are complete\r\n - "
                                        "white boxes are unselected"),
                         TMsgType::Information, TMsgButtons::Ok);
-        return false;
+        return TExportResult::NothingSelected;
     }
+    // The ticked phases stay ticked until their files have been sent.
     if (!runExport()) {
         FStatus.ShowStatus(QStringLiteral("Project export Aborted"));
-        return false;
+        return TExportResult::Failed;
     }
+    FAppRec.MRUPhases = checklist.SaveDonePhases();
+    const QString exported = QStringLiteral("Project exported to ") + FAppRec.Inbox +
+                             QLatin1Char('/') + FAppRec.JobNumber;
     if ((FAppRec.IncMileLog || FAppRec.IncRefLog) &&
         FPrompt.Message(WriteBackQuestion(FAppRec, FOstraneRec), TMsgType::Confirmation,
                         TMsgButtons::YesNo) == TMsgAnswer::Yes) {
@@ -46,9 +51,22 @@ bool TExportCommand::Execute(TPhaseChecklist& checklist, const std::function<boo
         QList<qint64> phases;
         for (const QString& id : FAppRec.ExportList)
             phases << id.toLongLong();
-        writeBack.DoLogging(phases, FOstraneRec.ProjectPath);
+        const TWriteBackResult written = writeBack.DoLogging(phases, FOstraneRec.ProjectPath);
+        FStatus.ShowStatus(exported + QStringLiteral(", ") + WrittenBackText(written));
+        return written.Ok() ? TExportResult::Exported : TExportResult::WriteBackFailed;
     }
-    FStatus.ShowStatus(QStringLiteral("Project exported to ") + FAppRec.Inbox + QLatin1Char('/') +
-                       FAppRec.JobNumber);
-    return true;
+    FStatus.ShowStatus(exported);
+    return TExportResult::Exported;
+}
+
+QString TExportCommand::WrittenBackText(const TWriteBackResult& result) {
+    if (result.Ok())
+        return QStringLiteral("%1 line items written back").arg(result.Written);
+    const QString why = result.Cancelled ? QStringLiteral("cancelled") : QStringLiteral("failed");
+    if (result.Written == 0)
+        return QStringLiteral("no line item written back (%1)").arg(why);
+    return QStringLiteral("%1 of %2 line items written back (%3)")
+        .arg(result.Written)
+        .arg(result.Records)
+        .arg(why);
 }

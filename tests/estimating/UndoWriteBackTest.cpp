@@ -231,8 +231,10 @@ TEST_F(UndoWriteBackTest, AWriteBackWithoutItsJournalChangesNothing) {
         Prompt.ExpectMessage(
             "The write-back changed nothing: its journal cannot be written\r\nCannot write the "
             "write-back journal " +
-                Journals() + "/WORKEX-20080303-140500000.wbj: the folder cannot be made",
-            TMsgType::Information, TMsgButtons::Ok);
+                Journals() +
+                "/WORKEX-20080303-140500000.wbj: the folder cannot be made\r\n\r\nNo line item "
+                "was written.",
+            TMsgType::Error, TMsgButtons::Ok);
         WriteBack({12, 15}, folder);
         EXPECT_EQ(ReadTestFile(db), bytes);
     };

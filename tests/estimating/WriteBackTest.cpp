@@ -1,6 +1,7 @@
 #include "EstimatingFixture.h"
 
 #include "db/Table.h"
+#include "db/format/FileLock.h"
 #include "db/format/ParadoxTable.h"
 #include "estimating/StatusView.h"
 #include "estimating/WriteBack.h"
@@ -175,7 +176,9 @@ TEST(WriteBackLockChild, HoldsALineItemInEdit) {
     t.Cancel();
 }
 
-TEST_F(EstimatingTest, ALockedLineItemEndsOnlyItsPhase) {
+// A line item that another program holds in edit ends the whole write-back
+// with one error that says how much was written.
+TEST_F(EstimatingTest, ALockedLineItemEndsTheWriteBack) {
     const QString folder = ProjectFolder("WORKEX");
     TChildProcess other("WriteBackLockChild.HoldsALineItemInEdit", "VARNEL_TEST_LOCK_ITEM", folder);
     ASSERT_TRUE(other.WaitReady());
@@ -185,19 +188,77 @@ TEST_F(EstimatingTest, ALockedLineItemEndsOnlyItsPhase) {
     writeBack.MileIndex = 2;
     writeBack.Now = [] { return When; };
     Prompt.ExpectMessage("Error opening table \r\nRecord locked by another user. Table: " +
-                             QDir(folder).filePath("ostr_prd.db"),
-                         TMsgType::Information, TMsgButtons::Ok);
-    writeBack.DoLogging({12, 15}, folder);
+                             QDir(folder).filePath("ostr_prd.db") +
+                             "\r\n\r\n1 of 5 line items were written; Undo Write-back takes "
+                             "them back.",
+                         TMsgType::Error, TMsgButtons::Ok);
+    const TWriteBackResult result = writeBack.DoLogging({12, 15}, folder);
     EXPECT_EQ(other.Finish(), 0);
 
-    EXPECT_EQ(view.Texts,
-              QStringList({"Logging item 1\\3", "Logging item 2\\3", "HV logging to M3",
-                           "HV logging to Reference", "Logging item 1\\2", "Logging item 2\\2",
-                           "HV logging to M3", "HV logging to Reference"}));
+    EXPECT_FALSE(result.Ok());
+    EXPECT_EQ(result.Written, 1);
+    EXPECT_EQ(result.Records, 5);
+    EXPECT_EQ(view.Texts, QStringList({"Logging item 1\\3", "Logging item 2\\3"}));
     const auto marks = Marks(folder, "M3");
     for (const auto& [id, mark] : marks) {
-        const bool written = id == 101 || id >= 201;
-        EXPECT_EQ(mark.Milestone, written ? 1 : 0) << id;
-        EXPECT_EQ(mark.Reference, written ? Reference : "") << id;
+        EXPECT_EQ(mark.Milestone, id == 101 ? 1 : 0) << id;
+        EXPECT_EQ(mark.Reference, id == 101 ? Reference : "") << id;
     }
+}
+
+TEST(WriteBackLockChild, HoldsTheLineItemsForAWriteBack) {
+    const QString folder = qEnvironmentVariable("VARNEL_TEST_WRITER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the second process of ASecondWriteBackIsRefusedUpFront";
+    const TTableWriterHold hold((folder + "/ostr_prd.db").toStdString(), TFileEnv::Default());
+    EXPECT_TRUE(TChildProcess::HoldUntilReleased(folder));
+}
+
+// While another program writes back into the project, a write-back is refused
+// before it journals or writes anything, naming that program.
+TEST_F(EstimatingTest, ASecondWriteBackIsRefusedUpFront) {
+    const QString folder = ProjectFolder("WORKEX");
+    TChildProcess other("WriteBackLockChild.HoldsTheLineItemsForAWriteBack", "VARNEL_TEST_WRITER",
+                        folder);
+    ASSERT_TRUE(other.WaitReady());
+    const auto before = ItemBytes(folder);
+    TRecordingView view;
+    TWriteBack writeBack(view, Prompt, TWriteBackJournal::Folder(Home));
+    writeBack.IncMileLog = true;
+    Prompt.ExpectMessage(
+        QStringLiteral("Error opening table \r\n%1: another program is writing into the table "
+                       "(estimating_test, process %2)\r\n\r\nNo line item was written.")
+            .arg(QDir(folder).filePath("ostr_prd.db"))
+            .arg(other.Pid()),
+        TMsgType::Error, TMsgButtons::Ok);
+    const TWriteBackResult result = writeBack.DoLogging({12, 15}, folder);
+    EXPECT_EQ(other.Finish(), 0);
+    EXPECT_EQ(result.Written, 0);
+    EXPECT_FALSE(result.Ok());
+    EXPECT_TRUE(view.Texts.isEmpty());
+    EXPECT_EQ(ItemBytes(folder), before);
+    EXPECT_FALSE(QDir(TWriteBackJournal::Folder(Home)).exists());
+}
+
+// The view's cancel stops the write-back between two line items; what was
+// written stays written and is said.
+TEST_F(EstimatingTest, ACancelledWriteBackStopsBetweenLineItems) {
+    struct TCancellingView : TRecordingView {
+        bool CancelRequested() override { return Texts.size() >= 2; }
+    };
+    const QString folder = ProjectFolder("WORKEX");
+    TCancellingView view;
+    TWriteBack writeBack(view, Prompt, TWriteBackJournal::Folder(Home));
+    writeBack.IncMileLog = true;
+    writeBack.MileIndex = 2;
+    Prompt.ExpectMessage("The write-back was cancelled.\r\n\r\n2 of 5 line items were written; "
+                         "Undo Write-back takes them back.",
+                         TMsgType::Information, TMsgButtons::Ok);
+    const TWriteBackResult result = writeBack.DoLogging({12, 15}, folder);
+    EXPECT_TRUE(result.Cancelled);
+    EXPECT_EQ(result.Written, 2);
+    int marked = 0;
+    for (const auto& [id, mark] : Marks(folder, "M3"))
+        marked += static_cast<int>(mark.Milestone);
+    EXPECT_EQ(marked, 2);
 }

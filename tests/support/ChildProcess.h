@@ -43,6 +43,7 @@ public:
         if (!go.exists() && go.open(QIODevice::WriteOnly))
             go.close();
     }
+    qint64 Pid() const { return FChild.processId(); }
     int Finish() {
         Release();
         EXPECT_TRUE(FChild.waitForFinished(30000));

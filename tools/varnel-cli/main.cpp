@@ -17,6 +17,7 @@
 #include "platform/Processes.h"
 #include "platform/VersionInfo.h"
 #include "settings/AppRec.h"
+#include "settings/ImportNames.h"
 #include "settings/OstraneRec.h"
 
 #include <QCommandLineParser>
@@ -54,8 +55,9 @@ const char* const UsageText =
     "undo-write-back  undoes the project's most recent write-back where the line\n"
     "                 items still hold what it wrote, and names those changed since\n"
     "\n"
-    "Exit status: 0 done, 1 failed (the export or the undo, or reading or saving the\n"
-    "registry or the settings), 2 usage error or unknown project or phase.\n";
+    "Exit status: 0 done, 1 failed (the export, the write-back or the undo, or\n"
+    "reading or saving the registry or the settings), 2 usage error (a job number\n"
+    "that the import files cannot hold included) or unknown project or phase.\n";
 
 void Out(const QString& line) {
     const QByteArray bytes = line.toLocal8Bit() + '\n';
@@ -189,13 +191,13 @@ int Export(const QString& title, const TExportOptions& options, TConsolePrompt& 
     TConsoleStatus status(prompt);
     prompt.SetConfirmAnswer(options.WriteBack && !options.DryRun);
     TExportCommand command(AppRec, OstraneRec, prompt, status);
-    const bool exportOk = command.Execute(checklist, [&] {
+    const TExportResult result = command.Execute(checklist, [&] {
         TConsoleExportView view;
         TExportRun run(AppRec, OstraneRec, prompt, &view);
         run.SetDryRun(options.DryRun);
-        run.Run();
-        return run.ExportOk;
+        return run.Run();
     });
+    const bool exportOk = result == TExportResult::Exported;
 
     if (options.DryRun)
         return exportOk ? ExitOk : ExitFailed;
@@ -313,8 +315,11 @@ int RunCommand(const QStringList& arguments, TConsolePrompt& prompt) {
     TExportOptions options;
     options.Phases = parser.values(phase);
     options.All = parser.isSet(all);
-    if (parser.isSet(job))
+    if (parser.isSet(job)) {
         options.Job = parser.value(job);
+        if (const QString problem = JobNumberProblem(*options.Job); !problem.isEmpty())
+            return UsageError(QStringLiteral("--job: ") + problem);
+    }
     if (parser.isSet(subjobs) && parser.isSet(noSubjobs))
         return UsageError(QStringLiteral("--subjobs and --no-subjobs exclude each other"));
     if (parser.isSet(subjobs) || parser.isSet(noSubjobs))

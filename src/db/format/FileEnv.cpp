@@ -110,6 +110,15 @@ public:
         return SetLock(lock);
     }
 
+    TIoStatus LockWriter() override {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = TableWriterOffset;
+        lock.l_len = 1;
+        return SetLock(lock);
+    }
+
 private:
     TIoStatus SetLock(struct flock& lock) {
         if (::fcntl(FHandle, F_OFD_SETLK, &lock) == 0)

@@ -63,10 +63,18 @@ public:
     // in a way that conflicts. Lock() leaves this byte out, so a writer and
     // the readers that have the table open do not exclude each other.
     virtual TIoStatus LockHold(bool exclusive) = 0;
+    // Takes the table's writer mark: an exclusive lock on the one byte at
+    // TableWriterOffset, without waiting, held until this handle is closed.
+    // Whoever writes many records of a table in one run takes it first, so
+    // that a second such run is refused before it changes anything; neither
+    // Lock() nor the hold covers it. Only for a file opened for writing.
+    virtual TIoStatus LockWriter() = 0;
 };
 
 // Where the hold byte lies: beyond the largest table file of the format.
 constexpr qint64 TableHoldOffset = qint64(1) << 40;
+// Where the writer mark lies: just past the hold byte.
+constexpr qint64 TableWriterOffset = TableHoldOffset + 1;
 
 // Every access of the table engine to files: opening, reading, writing,
 // syncing, locking, renaming, removing and listing. TFileEnv::Default() is the

@@ -47,3 +47,22 @@ public:
 private:
     std::unique_ptr<TOpenFile> FFile;
 };
+
+// A table's writer mark (TOpenFile::LockWriter), held for the lifetime of the
+// object by a run that writes many of the table's records. Raises
+// EDBEngineError(ExclusiveOpen) when another run holds it, naming that
+// program and its process where they can be found; EDBEngineError(ReadOnly)
+// when the file cannot be written; EDBEngineError(NotFound) when it is
+// missing.
+class TTableWriterHold {
+public:
+    TTableWriterHold(const std::filesystem::path& file, TFileEnv& env);
+
+private:
+    std::unique_ptr<TOpenFile> FFile;
+};
+
+// The program that holds the writer mark of `file` through the operating
+// system's files, as "varnel-cli (process 4711)", or "" when it cannot be
+// told (another user's process, a lock held on another machine).
+QString WriterMarkHolder(const std::filesystem::path& file);

@@ -7,6 +7,7 @@ struct TMemFileEnv::TNode {
     std::vector<std::uint8_t> Data;
     std::vector<std::uint8_t> Synced;
     const TOpenFile* LockedBy = nullptr;
+    const TOpenFile* WriterBy = nullptr;
     std::map<const TOpenFile*, bool> Holds; // holder -> exclusive
 };
 
@@ -31,6 +32,8 @@ public:
     ~TMemFile() override {
         if (FNode->LockedBy == this)
             FNode->LockedBy = nullptr;
+        if (FNode->WriterBy == this)
+            FNode->WriterBy = nullptr;
         FNode->Holds.erase(this);
     }
     TMemFile(const TMemFile&) = delete;
@@ -96,6 +99,15 @@ public:
             if (holder != this && (exclusive || held))
                 return {TIoError::Busy, QStringLiteral("Resource temporarily unavailable")};
         FNode->Holds[this] = exclusive;
+        return {};
+    }
+
+    TIoStatus LockWriter() override {
+        if (!FWritable)
+            return {TIoError::Failed, QStringLiteral("Bad file descriptor")};
+        if (FNode->WriterBy != nullptr && FNode->WriterBy != this)
+            return {TIoError::Busy, QStringLiteral("Resource temporarily unavailable")};
+        FNode->WriterBy = this;
         return {};
     }
 

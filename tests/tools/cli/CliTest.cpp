@@ -1,4 +1,6 @@
 #include "db/Table.h"
+#include "db/format/FileLock.h"
+#include "support/ChildProcess.h"
 #include "support/RunProgram.h"
 #include "support/TestFiles.h"
 #include "varnel-sample/SampleSpace.h"
@@ -191,7 +193,7 @@ TEST_F(CliTest, WriteBackMarksTheExportedPhase) {
                      "Logging item 1\\3\nLogging item 2\\3\nLogging item 3\\3\n"
                      "HV logging to M3\nHV logging to Reference\n"
                      "Project exported to " +
-                         Inbox + "/9999\n");
+                         Inbox + "/9999, 3 line items written back\n");
     TTable items;
     items.SetDatabaseName(Space + "/Projects/WORKEX");
     items.SetTableName("ostr_prd.db");
@@ -246,6 +248,12 @@ TEST_F(CliTest, ExitStatusAndMessages) {
         {{"undo-write-back"}, 2, "varnel-cli: undo-write-back takes one project title"},
         {{"write-backs", "No Such Project"}, 2, "varnel-cli: unknown project: No Such Project\n"},
         {{"undo-write-back", "Worked Example"}, 1, "No write-back of Worked Example to undo\n"},
+        {{"export", "Worked Example", "--all", "--job", "J,41 \"x\""},
+         2,
+         "varnel-cli: --job: The job number holds a comma"},
+        {{"export", "Worked Example", "--all", "--job", ""},
+         2,
+         "varnel-cli: --job: The job number is empty"},
         {{"export", "Worked Example"},
          1,
          "No items selected\r\n - grey checkmarks are complete\r\n - white boxes are "
@@ -276,6 +284,42 @@ TEST_F(CliTest, AFailedExportExitsWithOne) {
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(r.Err.endsWith("Project export Aborted\n")) << r.Err.toStdString();
     EXPECT_FALSE(QFile::exists(Inbox + "/Job.csv"));
-    // The failed step closed the project, so no project section is saved.
+    // The failed step closed the project, so no project section is saved,
+    // and no phase counts as exported.
     EXPECT_FALSE(Ini().contains("[WORKEX]")) << Ini().toStdString();
+    EXPECT_FALSE(Run({"phases", "Worked Example"}).Out.contains("exported"));
+}
+
+TEST(CliWriterChild, HoldsTheLineItemsForAWriteBack) {
+    const QString folder = qEnvironmentVariable("VARNEL_TEST_WRITER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the second process of AWriteBackThatFailsExitsWithOne";
+    const TTableWriterHold hold((folder + "/ostr_prd.db").toStdString(), TFileEnv::Default());
+    EXPECT_TRUE(TChildProcess::HoldUntilReleased(folder));
+}
+
+// While another program writes back into the project, the export is sent but
+// the write-back is refused before it writes anything: exit status 1, and the
+// phases count as exported.
+TEST_F(CliTest, AWriteBackThatFailsExitsWithOne) {
+    WriteIni("[OPTIONS]\nINCMILELOG=1\nMILEINDEX=2\n");
+    const QString project = Space + "/Projects/WORKEX";
+    const QByteArray before = ReadTestFile(project + "/ostr_prd.db");
+    TChildProcess other("CliWriterChild.HoldsTheLineItemsForAWriteBack", "VARNEL_TEST_WRITER",
+                        project);
+    ASSERT_TRUE(other.WaitReady());
+    const TProgramResult r = Run({"export", "Worked Example", "--all", "--write-back"});
+    const qint64 pid = other.Pid();
+    EXPECT_EQ(other.Finish(), 0);
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("another program is writing into the table "
+                                              "(cli_tests, process %1)")
+                                   .arg(pid)))
+        << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains("No line item was written.")) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.endsWith("/9999, no line item written back (failed)\n"))
+        << r.Err.toStdString();
+    EXPECT_EQ(ReadTestFile(project + "/ostr_prd.db"), before);
+    EXPECT_TRUE(QFile::exists(Inbox + "/Job.csv"));
+    EXPECT_EQ(Run({"phases", "Worked Example"}).Out.count("\texported\n"), 2);
 }
