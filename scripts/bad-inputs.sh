@@ -108,6 +108,10 @@ fresh; chmod 000 "$work/space/System"
 run "System folder unreadable" "$(as_user)" "$cli" projects
 fresh; mkdir -p "$work/home/HVNInbox"; chmod 555 "$work/home/HVNInbox"
 run "read-only inbox" "$(as_user)" "$cli" export "Worked Example" --all
+fresh
+run "job number with a comma and quotes" - "$cli" export "Worked Example" --all --job 'J,41 "x"'
+fresh; printf '[HVN]\nJobFile=Job.csv\nSubJobsFile=sub/jobs\n' >"$work/home/Varnel.INI"
+run "import file names Job.csv and sub/jobs" - "$cli" export "Worked Example" --all
 fresh; chmod 555 "$work/home"
 run "read-only program folder" "$(as_user)" "$cli" export "Worked Example" --all
 # A full disk: a file-size limit of 1 KiB makes every table and file write

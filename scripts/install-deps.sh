@@ -15,6 +15,7 @@ packages=(
   pxlib-dev                        # independent Paradox reader/writer, tests and benchmarks only
   cups                             # a print server of the tests' own as the default printer
   poppler-utils                    # pdfinfo and pdftotext read the printed PDF back
+  xvfb xauth x11-utils             # a virtual X display and xprop: captions as the X server sees them
 )
 missing=()
 for p in "${packages[@]}"; do

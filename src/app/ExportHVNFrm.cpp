@@ -1,5 +1,6 @@
 #include "app/ExportHVNFrm.h"
 
+#include "app/InputBlocker.h"
 #include "components/SplashPanel.h"
 #include "settings/AppRec.h"
 #include "settings/OstraneRec.h"
@@ -10,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -127,8 +129,24 @@ void TExportHVNFrm::hideEvent(QHideEvent* event) {
 
 void TExportHVNFrm::FormActivate() {
     RichEditLog->setFocus();
-    // Run reports every error itself (message boxes and the standard error box).
-    FRun.Run();
+    // Each run starts with an empty bar, not the last run's full one.
+    ProgressBar1->setValue(ProgressBar1->minimum());
+    // Run reports every error itself (message boxes and the standard error
+    // box). However it ended, the window can be printed and closed with Ok.
+    // Meanwhile keys and clicks on the window are dropped, and it cannot be
+    // closed.
+    {
+        const TInputBlocker blocker(*this);
+        FRunning = true;
+        FRun.Run();
+        FRunning = false;
+    }
+    SetButtonsEnabled(true);
+}
+
+void TExportHVNFrm::reject() {
+    if (!FRunning)
+        QDialog::reject();
 }
 
 void TExportHVNFrm::btnOkClick() {
@@ -154,8 +172,21 @@ void TExportHVNFrm::ClearLog() {
 
 void TExportHVNFrm::AppendLog(const QString& line) {
     RichEditLog->append(line);
-    // The log shows as the run goes; user input waits until it has ended.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The log shows as the run goes.
+    TInputBlocker::ProcessEvents();
+}
+
+// A failure stands out in red and bold; the printed log has it as plain text.
+void TExportHVNFrm::AppendFailure(const QString& line) {
+    QTextCursor cursor(RichEditLog->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!RichEditLog->document()->isEmpty())
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    QTextCharFormat failure;
+    failure.setForeground(QColor(Qt::red));
+    failure.setFontWeight(QFont::Bold);
+    cursor.insertText(line, failure);
+    TInputBlocker::ProcessEvents();
 }
 
 void TExportHVNFrm::SetProgressMaximum(int maximum) {
@@ -166,7 +197,7 @@ void TExportHVNFrm::SetProgressPosition(int position) {
     ProgressBar1->setValue(position);
     // Repaint a few times a second, not for every row of a large project.
     if (!FRepainted.isValid() || FRepainted.elapsed() >= 50) {
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        TInputBlocker::ProcessEvents();
         FRepainted.start();
     }
 }

@@ -33,6 +33,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Escape and the close box close the window only once its run has ended.
+    void reject() override;
 
 private:
     void FormActivate();
@@ -43,11 +45,13 @@ private:
     void SetButtonsEnabled(bool enabled) override;
     void ClearLog() override;
     void AppendLog(const QString& line) override;
+    void AppendFailure(const QString& line) override;
     void SetProgressMaximum(int maximum) override;
     void SetProgressPosition(int position) override;
 
     TExportRun FRun;
     bool FRanThisShowing = false;
+    bool FRunning = false;
     QElapsedTimer FRepainted;
     QPushButton* btnOk;
     QPushButton* btnPrint;

@@ -171,9 +171,6 @@ TPreferencesFrm::TPreferencesFrm(TPreferences& logic, QWidget* parent)
                             QStringLiteral("Include Milstone logging"));
     comboMiles = new QComboBox(gbTags);
     comboMiles->setObjectName(QStringLiteral("comboMiles"));
-    comboMiles->setEditable(true);
-    comboMiles->setInsertPolicy(QComboBox::NoInsert);
-    comboMiles->setCompleter(nullptr);
     comboMiles->setAccessibleName(QStringLiteral("Milestone"));
     comboMiles->addItems(TPreferences::MilestoneCaptions(OstraneRec.Labels));
     comboMiles->setCurrentIndex(0);
@@ -196,8 +193,11 @@ TPreferencesFrm::TPreferencesFrm(TPreferences& logic, QWidget* parent)
 
     btnOk = new QPushButton(QStringLiteral("&Ok"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
+    // Enter in any box saves, as Ok does.
+    btnOk->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
     for (QPushButton* button : {btnOk, btnCancel})
         button->setMinimumWidth(75);
     auto* buttons = new QHBoxLayout;
@@ -223,7 +223,7 @@ TPreferencesFrm::TPreferencesFrm(TPreferences& logic, QWidget* parent)
             rgTasksClick();
     });
     connect(cbIncMileLog, &QCheckBox::toggled, this, &TPreferencesFrm::cbIncMileLogClick);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnOk, &QPushButton::clicked, this, &TPreferencesFrm::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -274,12 +274,11 @@ void TPreferencesFrm::cbIncMileLogClick() {
     comboMiles->setEnabled(cbIncMileLog->isChecked());
 }
 
-int TPreferencesFrm::MileIndexShown() const {
-    const QString shown = comboMiles->currentText();
-    const int current = comboMiles->currentIndex();
-    if (current >= 0 && comboMiles->itemText(current) == shown)
-        return current;
-    return comboMiles->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
+void TPreferencesFrm::btnOkClick() {
+    // Names the import files cannot have keep the dialog open, with the
+    // user's text, so that they can be put right.
+    if (FLogic.Accepts(Values()))
+        accept();
 }
 
 TPreferenceValues TPreferencesFrm::Values() const {
@@ -292,7 +291,7 @@ TPreferenceValues TPreferencesFrm::Values() const {
     values.CollapseTasks = rgTasksItems->checkedId();
     values.IncMileLog = cbIncMileLog->isChecked();
     values.IncRefLog = cbIncRefLog->isChecked();
-    values.MileIndex = MileIndexShown();
+    values.MileIndex = comboMiles->currentIndex();
     return values;
 }
 

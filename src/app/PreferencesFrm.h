@@ -29,8 +29,9 @@ public:
     explicit TPreferencesFrm(TPreferences& logic, QWidget* parent = nullptr);
 
     // Shows the dialog modally with the options of AppRec. Returns what the
-    // controls hold when it closes with Ok, or nothing when it was cancelled.
-    // AppRec is not changed.
+    // controls hold when it closes with Ok (or Enter), or nothing when it was
+    // cancelled. Ok with file names that TPreferences::Accepts refuses keeps
+    // the dialog up. AppRec is not changed.
     std::optional<TPreferenceValues> Execute();
 
     TPreferences& Logic() { return FLogic; }
@@ -43,8 +44,7 @@ private:
     void SpeedButtonInboxClick();
     void rgTasksClick();
     void cbIncMileLogClick();
-    // The milestone chosen: the entry whose caption the box shows, else -1.
-    int MileIndexShown() const;
+    void btnOkClick();
     TPreferenceValues Values() const;
 
     TPreferences& FLogic;

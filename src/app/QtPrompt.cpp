@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTextDocument>
 
 #include <stdexcept>
+#include <vector>
 
 QWidget* TQtPrompt::Parent() const {
     return FParent ? FParent : QApplication::activeWindow();
@@ -15,7 +18,7 @@ QWidget* TQtPrompt::Parent() const {
 
 TMsgAnswer TQtPrompt::Message(const QString& text, TMsgType type, TMsgButtons buttons) {
     QMessageBox box(Parent());
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setWindowTitle(QApplication::applicationName());
     box.setText(text);
     switch (type) {
     case TMsgType::Information:
@@ -60,7 +63,7 @@ TMsgAnswer TQtPrompt::Message(const QString& text, TMsgType type, TMsgButtons bu
 }
 
 void TQtPrompt::StandardError(const QString& text) {
-    QMessageBox::critical(Parent(), QApplication::applicationDisplayName(), text);
+    QMessageBox::critical(Parent(), QApplication::applicationName(), text);
 }
 
 std::any TQtPrompt::ShowModal(const QString&, const std::function<std::any()>& run) {
@@ -68,7 +71,35 @@ std::any TQtPrompt::ShowModal(const QString&, const std::function<std::any()>& r
 }
 
 QString TQtPrompt::BrowseFolder(const QString& caption, const QString& startFolder) {
-    return QFileDialog::getExistingDirectory(Parent(), caption, startFolder);
+    const QString title = caption.section(u'\n', 0, 0);
+    const QString instruction = caption.section(u'\n', 1);
+    // Qt's own dialog, not the desktop's: only it can show the instruction.
+    QFileDialog dialog(Parent(), title, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!instruction.isEmpty() && grid) {
+        // The grid has no row insertion: its items move one row down to
+        // free the top row for the instruction.
+        struct TPlace {
+            QLayoutItem* Item;
+            int Row, Column, Rows, Columns;
+        };
+        std::vector<TPlace> places;
+        while (grid->count() > 0) {
+            TPlace place{};
+            grid->getItemPosition(0, &place.Row, &place.Column, &place.Rows, &place.Columns);
+            place.Item = grid->takeAt(0);
+            places.push_back(place);
+        }
+        auto* label = new QLabel(instruction, &dialog);
+        label->setObjectName(QStringLiteral("lblInstruction"));
+        label->setWordWrap(true);
+        grid->addWidget(label, 0, 0, 1, -1);
+        for (const TPlace& place : places)
+            grid->addItem(place.Item, place.Row + 1, place.Column, place.Rows, place.Columns);
+    }
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 void TQtPrompt::Print(const TPrintJob& job) {

@@ -5,7 +5,7 @@
 class QWidget;
 
 // The real message boxes, dialogs, folder browser and printer. Boxes carry the
-// application's display name as their title and belong to `parent` (or the
+// application's name as their title and belong to `parent` (or the
 // active window when none is given).
 class TQtPrompt : public TPrompt {
 public:

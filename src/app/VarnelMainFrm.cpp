@@ -2,6 +2,7 @@
 
 #include "app/AboutFrm.h"
 #include "app/ExportHVNFrm.h"
+#include "app/InputBlocker.h"
 #include "app/LoginFrm.h"
 #include "app/MainLayout.h"
 #include "app/OpenProjectFrm.h"
@@ -22,6 +23,7 @@
 #include "platform/Prompt.h"
 #include "platform/VersionInfo.h"
 #include "settings/AppRec.h"
+#include "settings/ImportNames.h"
 #include "settings/OstraneRec.h"
 
 #include <QApplication>
@@ -41,16 +43,21 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
+
+#include <optional>
 
 namespace {
 
@@ -86,16 +93,49 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        const QRect area = event->rect();
+        // The shading spans the whole bar, whatever part of it is repainted,
+        // so that a repainted button shows no band of its own.
+        const QRect bar = rect();
+        const QRect area = event->rect() & bar;
         if (area.height() <= 0)
             return;
         QPainter painter(this);
         const QColor menu = QApplication::palette("QMenu").color(QPalette::Window);
         const QColor bottom = ScaleColor(menu, 0.65);
         for (int y = area.top(); y <= area.bottom(); ++y) {
-            painter.setPen(GradientColor(Qt::white, bottom, y, area.top(), area.bottom()));
+            painter.setPen(GradientColor(Qt::white, bottom, y, bar.top(), bar.bottom()));
             painter.drawLine(area.left(), y, area.right(), y);
         }
+    }
+};
+
+// Draws the grey state of the phase check list as a tick in the disabled
+// text colour: the phase was exported before. The style would draw it as a
+// filled square, which nothing explains.
+class TPhaseCheckDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        if (item.checkState != Qt::PartiallyChecked) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget* widget = item.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        // The item with an empty box, then the box again with its tick in
+        // the disabled text colour (the style draws ticks in the text colour).
+        item.checkState = Qt::Unchecked;
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        QStyleOptionViewItem tick = item;
+        tick.rect = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &item, widget);
+        tick.state = (tick.state & ~QStyle::State_HasFocus) | QStyle::State_On;
+        tick.palette.setColor(QPalette::Text,
+                              item.palette.color(QPalette::Disabled, QPalette::Text));
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &tick, painter, widget);
     }
 };
 
@@ -114,6 +154,9 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     setObjectName(QStringLiteral("VarnelMainFrm"));
     setWindowTitle(QStringLiteral("Varnel"));
     resize(900, 600);
+    if (const QScreen* where = screen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                        where->availableGeometry()));
 
     // Menus.
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
@@ -138,7 +181,10 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     mnuEditPref->setObjectName(QStringLiteral("mnuEditPref"));
     mnuEditUndoWriteBack = mnuEdit->addAction(QStringLiteral("&Undo Write-back"));
     mnuEditUndoWriteBack->setObjectName(QStringLiteral("mnuEditUndoWriteBack"));
-    QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
+    // The tool bar's commands, so that the keyboard reaches them too.
+    QMenu* mnuPhases = menuBar()->addMenu(QStringLiteral("&Phases"));
+    mnuPhases->setObjectName(QStringLiteral("mnuPhases"));
+    QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     QAction* mnuAbout = mnuHelp->addAction(QStringLiteral("About"));
     mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
@@ -170,6 +216,17 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     for (QAction* action : {tbExportHVN, tbSelectAll, tbClearAll})
         if (QWidget* button = ToolBar->widgetForAction(action))
             button->setMinimumSize(91, 21);
+    // The buttons show the texts without their mnemonics.
+    tbExportHVN->setText(QStringLiteral("&Export Horvane"));
+    tbExportHVN->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    tbSelectAll->setText(QStringLiteral("Select &All"));
+    tbSelectAll->setShortcut(QKeySequence::SelectAll);
+    tbClearAll->setText(QStringLiteral("&Clear All"));
+    tbClearAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    mnuPhases->addAction(tbExportHVN);
+    mnuPhases->addSeparator();
+    mnuPhases->addAction(tbSelectAll);
+    mnuPhases->addAction(tbClearAll);
     connect(tbExportHVN, &QAction::triggered, this,
             [this] { Guarded([this] { tbExportHVNClick(); }); });
     connect(tbSelectAll, &QAction::triggered, this,
@@ -211,6 +268,7 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     EditJobNo->setToolTip(QStringLiteral("Horvane Job number"));
     EditJobNo->setMaximumWidth(EditJobNo->fontMetrics().averageCharWidth() * 16);
     lblJobNo->setBuddy(EditJobNo);
+    connect(EditJobNo, &QLineEdit::textChanged, this, [this] { EditJobNoChange(); });
     CheckBoxAsPhases = new QCheckBox(QStringLiteral("Separate phases for subjobs"), pnJobHeader);
     CheckBoxAsPhases->setObjectName(QStringLiteral("CheckBoxAsPhases"));
     CheckBoxAsPhases->setLayoutDirection(Qt::RightToLeft);
@@ -233,6 +291,10 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     QPalette info = CheckListPhase->palette();
     info.setColor(QPalette::Base, info.color(QPalette::ToolTipBase));
     CheckListPhase->setPalette(info);
+    CheckListPhase->setItemDelegate(new TPhaseCheckDelegate(CheckListPhase));
+    CheckListPhase->setToolTip(QStringLiteral("White box: not selected\n"
+                                              "Tick: selected for export\n"
+                                              "Grey tick: exported before"));
     DBGridItems = new QTableView(Splitter1);
     DBGridItems->setObjectName(QStringLiteral("DBGridItems"));
     DBGridItems->setAccessibleName(QStringLiteral("Line items"));
@@ -263,6 +325,12 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     phases->setSpacing(0);
     phases->addWidget(pnJobHeader);
     phases->addWidget(Splitter1, 1);
+    // Ctrl+A ticks every phase only where the phases are: on the "CSV files"
+    // tab it selects the files, as everywhere else.
+    for (QAction* action : {tbSelectAll, tbClearAll}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        tabSheetPhases->addAction(action);
+    }
 
     // Tab "CSV files": the import files in the inbox.
     auto* tabSheetCSV = new QWidget;
@@ -319,19 +387,36 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     auto* progress = new QHBoxLayout(FPanels[1]);
     progress->setContentsMargins(2, 2, 2, 2);
     progress->addWidget(pbStatus);
-    for (std::size_t i = 0; i < 3; ++i)
+    // Panel 0 is at most its share of the width (FormResize) and gives way
+    // to the date, which is never cut; the date panel takes what is left.
+    FPanels[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar->addWidget(FPanels[0], 1);
+    for (std::size_t i = 1; i < 3; ++i)
         statusBar->addWidget(FPanels[i]);
-    // The date panel takes what is left and may clip, so that the panels never
-    // make the window wider.
-    FPanels[3]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    FPanels[3]->setMinimumWidth(0);
+    FPanels[3]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     statusBar->addWidget(FPanels[3], 1);
+    // Stops a long step that can stop safely; shown while one works.
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), statusBar);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->hide();
+    statusBar->addPermanentWidget(btnCancel);
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        FCancelRequested = true;
+        btnCancel->setEnabled(false);
+    });
     auto* page = new QVBoxLayout(exportPage);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(PageControl1, 1);
     page->addWidget(statusBar);
 
+    // A column the user sizes keeps its width at the next fit.
+    connect(DBGridItems->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int size) {
+                if (!FFittingColumns && column >= 0 &&
+                    column < static_cast<int>(FItemWidths.size()))
+                    FItemWidths[static_cast<std::size_t>(column)] = size;
+            });
     connect(CheckListPhase, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         Guarded([this, item] { CheckListPhaseClickCheck(item); });
     });
@@ -371,10 +456,13 @@ void TVarnelMainFrm::SetProgressPosition(int position) {
 
 void TVarnelMainFrm::mnuEditPrefClick() {
     // A new inbox is shown at once; the window then shows the settings as
-    // they are now, also after Cancel.
+    // they are now, also after Cancel. FormRepaint reads the check list
+    // again, without ticks: the grid and the export button follow it.
     if (EditPreferences(*FDialogs.Preferences))
         ShowInbox();
     FormRepaint();
+    if (OstraneRec.ProjectOpen)
+        RefreshItems();
 }
 
 // The undo of the open project's most recent write-back, as varnel-cli
@@ -383,7 +471,13 @@ void TVarnelMainFrm::mnuEditUndoWriteBackClick() {
     pbStatus->setValue(0);
     TUndoWriteBack undo(*this, FPrompt, TWriteBackJournal::Folder(AppRec.ExePath));
     if (undo.Execute(OstraneRec.ProjectTitle, OstraneRec.ProjectPath))
-        RefreshItems();
+        KeepingResult([this] { RefreshItems(); });
+}
+
+void TVarnelMainFrm::KeepingResult(const std::function<void()>& refresh) {
+    const QString result = FPanels[0]->text();
+    refresh();
+    FPanels[0]->setText(result);
 }
 
 void TVarnelMainFrm::mnuAboutClick() {
@@ -391,6 +485,12 @@ void TVarnelMainFrm::mnuAboutClick() {
 }
 
 void TVarnelMainFrm::tbExportHVNClick() {
+    if (const QString problem = JobNumberProblem(EditJobNo->text()); !problem.isEmpty()) {
+        FPrompt.Message(problem, TMsgType::Warning, TMsgButtons::Ok);
+        EditJobNo->setFocus();
+        EditJobNo->selectAll();
+        return;
+    }
     pbStatus->setValue(0);
     AppRec.JobNumber = EditJobNo->text();
     AppRec.AsPhases = CheckBoxAsPhases->isChecked();
@@ -405,23 +505,56 @@ void TVarnelMainFrm::tbExportHVNClick() {
         return ShowDialog(FPrompt, QStringLiteral("TExportHVNFrm"), run).value_or(false);
     });
     ShowChecklist();
-    RefreshItems();
+    KeepingResult([this] { RefreshItems(); });
+}
+
+// Marks a job number that the import files cannot hold as it is typed, with
+// the reason as its tip; the export refuses it with the same reason.
+void TVarnelMainFrm::EditJobNoChange() {
+    const QString problem = JobNumberProblem(EditJobNo->text());
+    QPalette palette = EditJobNo->palette();
+    palette.setColor(QPalette::Text, problem.isEmpty()
+                                         ? QApplication::palette(EditJobNo).color(QPalette::Text)
+                                         : QColor(Qt::red));
+    EditJobNo->setPalette(palette);
+    EditJobNo->setToolTip(problem.isEmpty() ? QStringLiteral("Horvane Job number") : problem);
 }
 
 void TVarnelMainFrm::Guarded(const std::function<void()>& command) {
+    // While a command runs, input to the window is dropped, never replayed
+    // after it; a nested entry (an activation during the command) runs under
+    // the blocker already there.
+    std::optional<TInputBlocker> blocker;
+    const bool outermost = !FBusy;
+    if (outermost) {
+        blocker.emplace(*this, btnCancel);
+        FBusy = true;
+    }
     try {
         command();
     } catch (const std::exception& error) {
         FPrompt.StandardError(ErrorText(error));
     }
+    if (outermost) {
+        FBusy = false;
+        FCancelRequested = false;
+        btnCancel->hide();
+        btnCancel->setEnabled(true);
+    }
+}
+
+bool TVarnelMainFrm::CancelRequested() {
+    if (!btnCancel->isVisible()) {
+        btnCancel->show();
+        btnCancel->setFocus();
+    }
+    return FCancelRequested;
 }
 
 void TVarnelMainFrm::ShowStatus(int panel, const QString& text) {
     if (panel >= 0 && panel < static_cast<int>(FPanels.size()))
         FPanels[static_cast<std::size_t>(panel)]->setText(text);
-    // Repaints run, user input waits: no second command can start in the
-    // middle of the one that reports.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    TInputBlocker::ProcessEvents();
     DebugLog(QStringLiteral("Varnel Stat panel= ") + text);
 }
 
@@ -492,23 +625,32 @@ void TVarnelMainFrm::resizeEvent(QResizeEvent* event) {
 }
 
 void TVarnelMainFrm::FormResize() {
-    // The columns' own widths (in characters of the grid's font), fitted to the
-    // grid as it is now; starting from them each time keeps a narrow moment
-    // (the window being built) from squeezing the columns for good.
+    // The columns' widths fitted to the grid as it is now: first the columns'
+    // own widths (in characters of the grid's font), then the widths they
+    // have, the user's included. Fits while the grid is hidden (the window
+    // being built, where it is narrow) are not kept, so that such a moment
+    // cannot squeeze the columns for good.
     QHeaderView* header = DBGridItems->horizontalHeader();
-    const int digit = DBGridItems->fontMetrics().averageCharWidth();
-    std::vector<int> widths;
-    for (const TGridColumn& column : dsItems->Columns())
-        widths.push_back(column.Width * digit + 4);
+    std::vector<int> widths = FItemWidths;
+    if (widths.empty()) {
+        const int digit = DBGridItems->fontMetrics().averageCharWidth();
+        for (const TGridColumn& column : dsItems->Columns())
+            widths.push_back(column.Width * digit + 4);
+    }
     const TGridFrame frame{DBGridItems->width(),
                            DBGridItems->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
                            DBGridItems->verticalHeader()->isVisible(), DBGridItems->showGrid(),
                            DBGridItems->frameShadow() != QFrame::Plain};
     widths = AdjustColumnWidths(std::move(widths), frame);
+    if (DBGridItems->isVisible())
+        FItemWidths = widths;
+    FFittingColumns = true;
     for (int c = 0; c < header->count() && c < static_cast<int>(widths.size()); ++c)
         header->resizeSection(c, std::max(widths[static_cast<std::size_t>(c)], 8));
+    FFittingColumns = false;
     const auto panels = StatusPanelWidths(width());
-    for (std::size_t i = 0; i < panels.size(); ++i)
+    FPanels[0]->setMaximumWidth(panels[0]);
+    for (std::size_t i = 1; i < panels.size(); ++i)
         FPanels[i]->setFixedWidth(panels[i]);
 }
 
@@ -648,6 +790,11 @@ void TVarnelMainFrm::MenuFileMRUClick(QAction* item) {
 }
 
 void TVarnelMainFrm::closeEvent(QCloseEvent* event) {
+    // A command at work (a write-back) ends before the window can close.
+    if (FBusy) {
+        event->ignore();
+        return;
+    }
     AppRec.JobNumber = EditJobNo->text();
     AppRec.AsPhases = CheckBoxAsPhases->isChecked();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

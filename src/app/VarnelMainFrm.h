@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -19,6 +20,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class QTableView;
@@ -92,6 +94,10 @@ private:
     void mnuEditUndoWriteBackClick();
     void mnuAboutClick();
     void tbExportHVNClick();
+    void EditJobNoChange();
+    // Runs `refresh` and then shows again the result that panel 0 showed
+    // before it, so that a command's result stays until the user's next action.
+    void KeepingResult(const std::function<void()>& refresh);
     void tbSelectAllClick();
     void tbClearAllClick();
     void ShowChecklist();
@@ -104,16 +110,24 @@ private:
     void ShowStatus(const QString& text) override { ShowStatus(0, text); }
     void SetProgressMaximum(int maximum) override;
     void SetProgressPosition(int position) override;
+    // Asked between two steps that can stop safely: shows the Cancel button.
+    bool CancelRequested() override;
 
     TPrompt& FPrompt;
     QStringList FParams;
     TMainDialogs FDialogs;
     bool FirstActivate = true;
+    bool FBusy = false; // a command from the event loop is at work
+    bool FCancelRequested = false;
     TPhaseChecklist FChecklist;
     TLineItems FLineItems;
     // Not a child of the window: it must go before FLineItems, which it
     // observes, also when the constructor raises.
     std::unique_ptr<TDataSetModel> dsItems;
+    // The item grid's column widths as last fitted or sized by the user;
+    // empty until the grid was first fitted while shown.
+    std::vector<int> FItemWidths;
+    bool FFittingColumns = false;
 
     QToolBar* ToolBar;
     QAction* tbExportHVN;
@@ -133,6 +147,7 @@ private:
     QFileSystemModel* FInboxModel;
     std::array<QLabel*, 4> FPanels{};
     QProgressBar* pbStatus;
+    QPushButton* btnCancel;
     QMenu* mnuFile;
     std::array<QAction*, 5> FFileItems{};
 };

@@ -15,8 +15,8 @@
 int main(int argc, char* argv[]) {
     ReportFileSizeLimitAsError();
     QApplication app(argc, argv);
+    // The name only: a display name would be appended to every caption.
     QApplication::setApplicationName(QStringLiteral("Varnel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Varnel"));
     QApplication::setApplicationVersion(VersionInfo().FileVersion);
     TQtPrompt prompt;
     TVarnelProgram program(prompt);

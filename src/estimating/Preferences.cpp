@@ -3,6 +3,7 @@
 #include "estimating/ErrorText.h"
 #include "platform/Prompt.h"
 #include "settings/AppRec.h"
+#include "settings/ImportNames.h"
 #include "settings/OstraneRec.h"
 
 #include <QDir>
@@ -25,6 +26,16 @@ std::optional<QString> CreateFolder(const QString& folder) {
 
 QString OrDefault(const QString& text, const QString& fallback) {
     return text.isEmpty() ? fallback : text;
+}
+
+// The import files' base names that `values` give: empty boxes give the defaults.
+struct TFileNames {
+    QString Job, SubJobs, Tasks;
+};
+TFileNames FileNames(const TPreferenceValues& values) {
+    return {OrDefault(values.JobFile, QStringLiteral("Job")),
+            OrDefault(values.SubJobsFile, QStringLiteral("SubJobs")),
+            OrDefault(values.TasksFile, QStringLiteral("Tasks"))};
 }
 
 } // namespace
@@ -94,9 +105,20 @@ QStringList TPreferences::TaskList(int grouping) {
 QString TPreferences::BrowseInboxParent(const QString& exportHome) const {
     const QString start =
         !exportHome.isEmpty() && QFileInfo(exportHome).isDir() ? exportHome : AppRec.ExePath;
-    const QString chosen =
-        FPrompt.BrowseFolder(QStringLiteral("Please locate Horvane import folder"), start);
+    const QString instruction = QDir::toNativeSeparators(QStringLiteral("/HVNInbox")) +
+                                QStringLiteral(" will be created below.");
+    const QString chosen = FPrompt.BrowseFolder(
+        QStringLiteral("Please locate Horvane import folder\n") + instruction, start);
     return chosen.isEmpty() ? exportHome : chosen;
+}
+
+bool TPreferences::Accepts(const TPreferenceValues& values) const {
+    const TFileNames names = FileNames(values);
+    const QString problem = ImportFileNamesProblem(names.Job, names.SubJobs, names.Tasks);
+    if (problem.isEmpty())
+        return true;
+    FPrompt.Message(problem, TMsgType::Warning, TMsgButtons::Ok);
+    return false;
 }
 
 bool TPreferences::Apply(const TPreferenceValues& values, TAppRec& app) const {
@@ -104,19 +126,25 @@ bool TPreferences::Apply(const TPreferenceValues& values, TAppRec& app) const {
     if (newInbox) {
         app.Inbox = InboxBelow(values.ExportHome);
         if (!QFileInfo(app.Inbox).isDir()) {
+            // A folder that cannot be made now stays the user's choice: a
+            // silent switch to another inbox would send the next export
+            // where nobody looks for it.
             if (const auto reason = CreateFolder(app.Inbox)) {
-                FPrompt.Message(QStringLiteral("Unable to create folder\r\n") + *reason,
-                                TMsgType::Information, TMsgButtons::Ok);
-                app.Inbox = InboxBelow(app.ExePath);
+                FPrompt.Message(QStringLiteral("Unable to create folder ") + app.Inbox +
+                                    QStringLiteral("\r\n") + *reason +
+                                    QStringLiteral("\r\nExports cannot use this inbox until "
+                                                   "the folder can be created."),
+                                TMsgType::Warning, TMsgButtons::Ok);
             } else {
                 FPrompt.Message(QStringLiteral("Path created: ") + app.Inbox, TMsgType::Information,
                                 TMsgButtons::Ok);
             }
         }
     }
-    app.JobFile = OrDefault(values.JobFile, QStringLiteral("Job"));
-    app.SubJobsFile = OrDefault(values.SubJobsFile, QStringLiteral("SubJobs"));
-    app.TasksFile = OrDefault(values.TasksFile, QStringLiteral("Tasks"));
+    const TFileNames names = FileNames(values);
+    app.JobFile = names.Job;
+    app.SubJobsFile = names.SubJobs;
+    app.TasksFile = names.Tasks;
     app.IncMileLog = values.IncMileLog && values.MileIndex >= 0 && values.MileIndex <= 7;
     app.IncRefLog = values.IncRefLog;
     app.MileIndex = values.MileIndex;

@@ -58,17 +58,23 @@ public:
     TQuery& Query1() { return FQuery1; }
 
     // Asks for the folder to hold the inbox, starting at `exportHome` when it
-    // is a folder, else at the program folder. Returns the folder chosen, or
+    // is a folder, else at the program folder; the browser's instruction says
+    // that the inbox is made below it. Returns the folder chosen, or
     // `exportHome` when the browser was cancelled.
     QString BrowseInboxParent(const QString& exportHome) const;
 
+    // Whether Ok may take `values`: the import files' names, empty ones as
+    // their defaults, must make three distinct files in the inbox. When they
+    // do not, a warning says what is wrong and the result is false.
+    bool Accepts(const TPreferenceValues& values) const;
+
     // Takes the options decided into `app`. A box text other than the inbox
     // (letter case counts) makes InboxBelow(text) the inbox, created with its
-    // parents and reported ("Path created: ..."); one that cannot be created
-    // is reported with the system's reason and the default inbox of the
-    // program folder takes its place. Empty file names get their defaults;
-    // milestone logging without a milestone is off. Returns true when the
-    // inbox was set anew, so that a view of it follows.
+    // parents and reported ("Path created: ..."). One that cannot be created
+    // stays the inbox, and a warning gives the system's reason and says that
+    // exports cannot use it until it can be created. Empty file names get
+    // their defaults; milestone logging without a milestone is off. Returns
+    // true when the inbox was set anew, so that a view of it follows.
     bool Apply(const TPreferenceValues& values, TAppRec& app) const;
 
     // The preferences command: saves and reloads the settings, shows the

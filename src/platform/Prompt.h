@@ -34,7 +34,9 @@ public:
     // executes the real dialog and returns what it decided. A test double
     // answers with a scripted decision instead of calling `run`. See ShowDialog.
     virtual std::any ShowModal(const QString& name, const std::function<std::any()>& run) = 0;
-    // The folder browser. Returns the chosen folder, or an empty text when cancelled.
+    // The folder browser. `caption` is its window title; a line break in it
+    // starts the instruction text, shown above the folders. Returns the
+    // chosen folder, or an empty text when cancelled.
     virtual QString BrowseFolder(const QString& caption, const QString& startFolder) = 0;
     // Prints on the default printer without a dialog. Raises std::runtime_error
     // when there is no default printer or the print fails.

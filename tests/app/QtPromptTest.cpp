@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QTimer>
@@ -21,7 +22,7 @@ protected:
         static char name[] = "varnel_app_tests";
         static char* argv[] = {name, nullptr};
         static QApplication app(argc, argv);
-        QApplication::setApplicationDisplayName(QStringLiteral("Varnel"));
+        QApplication::setApplicationName(QStringLiteral("Varnel"));
     }
 
     // Runs `inspect` on the modal box as soon as the event loop shows it.
@@ -102,7 +103,8 @@ TEST_F(QtPromptTest, ShowModalRunsTheDialogAndReturnsItsResult) {
     EXPECT_EQ(ShowDialog(prompt, QStringLiteral("TfrmAbout"), run), 7);
 }
 
-TEST_F(QtPromptTest, BrowseFolderReturnsTheChoiceOrNothingWhenCancelled) {
+// The caption's first line is the title, the rest the instruction shown.
+TEST_F(QtPromptTest, BrowseFolderShowsItsInstructionAndReturnsTheChoiceOrNothingWhenCancelled) {
     TQtPrompt prompt;
     const QString start = QDir::tempPath();
     for (const bool accept : {true, false}) {
@@ -110,12 +112,17 @@ TEST_F(QtPromptTest, BrowseFolderReturnsTheChoiceOrNothingWhenCancelled) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Inbox folder"));
+            auto* instruction = dialog->findChild<QLabel*>(QStringLiteral("lblInstruction"));
+            ASSERT_NE(instruction, nullptr);
+            EXPECT_EQ(instruction->text(), QStringLiteral("The inbox goes below."));
+            EXPECT_TRUE(instruction->isVisible());
             if (accept)
                 static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept is protected
             else
                 dialog->reject();
         });
-        const QString chosen = prompt.BrowseFolder(QStringLiteral("Inbox folder"), start);
+        const QString chosen =
+            prompt.BrowseFolder(QStringLiteral("Inbox folder\nThe inbox goes below."), start);
         if (accept)
             EXPECT_EQ(QDir(chosen).canonicalPath(), QDir(start).canonicalPath());
         else

@@ -2,6 +2,7 @@
 
 #include "estimating/Preferences.h"
 #include "platform/IniFile.h"
+#include "settings/ImportNames.h"
 
 #include <stdexcept>
 
@@ -104,7 +105,10 @@ TEST_F(PreferencesTest, ANewInboxBoxTextMakesTheInboxBelowIt) {
         QStringList Shown; // messages
         bool NewInbox;
     };
-    const QString unable = "Unable to create folder\r\nNot a directory";
+    // A folder that cannot be made stays the choice, with a warning.
+    const QString unable = "Unable to create folder " + blocker +
+                           "/sub/HVNInbox\r\nNot a directory\r\nExports cannot use this inbox "
+                           "until the folder can be created.";
     const TCase cases[] = {
         {"untouched", inbox, inbox, {}, false},
         {"missing folder", data, data + "/HVNInbox", {Created + data + "/HVNInbox"}, true},
@@ -115,20 +119,21 @@ TEST_F(PreferencesTest, ANewInboxBoxTextMakesTheInboxBelowIt) {
          Home + "/hvninbox/HVNInbox",
          {Created + Home + "/hvninbox/HVNInbox"},
          true},
-        {"cannot be created", blocker + "/sub", Home + "/HVNInbox", {unable}, true},
+        {"cannot be created", blocker + "/sub", blocker + "/sub/HVNInbox", {unable}, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         AppRec.Inbox = inbox;
         for (const QString& text : c.Shown)
-            Prompt.ExpectMessage(text, TMsgType::Information, TMsgButtons::Ok);
+            Prompt.ExpectMessage(text, text == unable ? TMsgType::Warning : TMsgType::Information,
+                                 TMsgButtons::Ok);
         TPreferenceValues values = TPreferences::Load(AppRec);
         values.ExportHome = c.Text;
         EXPECT_EQ(Logic.Apply(values, AppRec), c.NewInbox);
         EXPECT_EQ(AppRec.Inbox, c.Inbox);
         EXPECT_EQ(Prompt.Pending(), 0u);
-        if (c.Inbox != Home + "/HVNInbox") {
-            EXPECT_TRUE(QFileInfo(c.Inbox).isDir());
+        if (c.Inbox != inbox) {
+            EXPECT_EQ(QFileInfo(c.Inbox).isDir(), c.Shown != QStringList{unable});
         }
     }
     EXPECT_FALSE(QFileInfo::exists(blocker + "/sub"));
@@ -161,6 +166,19 @@ TEST_F(PreferencesTest, ApplyRestoresEmptyNamesAndTurnsMilestonesOffWithoutOne) 
     EXPECT_EQ(AppRec.JobFile, " Job 7 ");
     EXPECT_TRUE(AppRec.IncMileLog);
     EXPECT_EQ(AppRec.MileIndex, 7);
+}
+
+TEST_F(PreferencesTest, OkChecksTheNamesAsTheyWillBeWrittenEmptyOnesAsTheirDefaults) {
+    TPreferenceValues values = TPreferences::Load(AppRec);
+    values.JobFile = "";
+    values.SubJobsFile = "";
+    values.TasksFile = "";
+    EXPECT_TRUE(Logic.Accepts(values));
+    // The sub-jobs file's default name, in other letters.
+    values.JobFile = "subjobs";
+    Prompt.ExpectMessage(ImportFileNamesProblem("subjobs", "SubJobs", "Tasks"), TMsgType::Warning,
+                         TMsgButtons::Ok);
+    EXPECT_FALSE(Logic.Accepts(values));
 }
 
 TEST_F(PreferencesTest, TheTaskGuideListsTheOpenProjectsTasksPerGrouping) {
@@ -196,7 +214,8 @@ TEST_F(PreferencesTest, AFailingTaskQueryIsReportedWithItsFolder) {
 TEST_F(PreferencesTest, TheBrowserStartsAtTheBoxsFolderWhenThereIsOne) {
     TBrowsePrompt prompt;
     const TPreferences logic(prompt);
-    const QString caption = "Please locate Horvane import folder";
+    // The instruction follows the title, after a line break.
+    const QString caption = "Please locate Horvane import folder\n/HVNInbox will be created below.";
     const QString chosen = Temp.filePath("chosen");
     prompt.ExpectBrowseFolder(caption, chosen)
         .ExpectBrowseFolder(caption, "")

@@ -37,6 +37,7 @@ TEST_F(AboutFrmTest, ShowsTheVersionInformationAndTheOptionsInForce) {
     EXPECT_EQ(Text("lblVersion"), "File version: " + VersionInfo().FileVersion);
     EXPECT_EQ(Text("lblCompiled"), "Compiled: " + ExecutableDateTime());
     EXPECT_EQ(Text("lblCopyright"), "Copyright: " + VersionInfo().LegalCopyright);
+    EXPECT_EQ(Text("lblCopyright").count("Copyright", Qt::CaseInsensitive), 1);
     EXPECT_EQ(Text("lblComments"), "Comments: " + VersionInfo().Comments);
     EXPECT_EQ(Child<QLabel>("lblComments")->width(), 479);
     EXPECT_FALSE(Child<QLabel>("imgProgIcon")->pixmap().isNull());

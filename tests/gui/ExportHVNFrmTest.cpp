@@ -6,16 +6,21 @@
 #include "app/VarnelProgram.h"
 #include "db/Table.h"
 #include "platform/IniFile.h"
+#include "settings/ImportNames.h"
 #include "support/RunProgram.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 
 namespace {
@@ -121,12 +126,10 @@ TEST_F(ExportTest, ExportsTheTickedPhasesAndWritesTheMilestoneBack) {
         log.startsWith("Horvane Export - Tuesday, March 3, 2026\nRiverside Clinic Fit-out\n"))
         << log.left(80).toStdString();
     EXPECT_EQ(Export->windowTitle(), "Exporting - Riverside Clinic Fit-out");
-    // All three are grey now; the grid is closed; the status is the refresh's.
+    // All three are grey now; the grid is closed; the result stays in view.
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(Checklist()->item(row)->checkState(), Qt::PartiallyChecked) << row;
     EXPECT_FALSE(ExportButton()->isEnabled());
-    EXPECT_EQ(Panel0(), "Project Riverside Clinic Fit-out Active, select for export.");
-    EXPECT_TRUE(Logged("Project exported to " + Home + "/HVNInbox/9999"));
     EXPECT_TRUE(Logged("HV logging to M3"));
 
     // M3 = 1 on every line item of the two phases, nothing else changed.
@@ -151,6 +154,9 @@ TEST_F(ExportTest, ExportsTheTickedPhasesAndWritesTheMilestoneBack) {
         }
     }
     EXPECT_GT(written, 0);
+    EXPECT_EQ(Panel0(), QString("Project exported to %1/HVNInbox/9999, %2 line items written back")
+                            .arg(Home)
+                            .arg(written));
 
     // The next save records the three ids in check-list order.
     Program.Stop();
@@ -185,12 +191,15 @@ TEST_F(ExportTest, NoPhaseTickedAndAFailedExportAskNothing) {
     Main->findChild<QAction*>("tbExportHVN")->setEnabled(true);
     ExportButton()->trigger();
 
-    // The export window reports failure: aborted, no write-back question.
+    // The export window reports failure: aborted, no write-back question, and
+    // the phase stays ticked, as nothing was sent.
     Checklist()->item(1)->setCheckState(Qt::Checked);
     Prompt.ExpectDialog<bool>("TExportHVNFrm", false);
     ExportButton()->trigger();
-    EXPECT_TRUE(Logged("Varnel Stat panel= Project export Aborted"));
-    EXPECT_EQ(Checklist()->item(1)->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(Panel0(), "Project export Aborted");
+    EXPECT_EQ(Checklist()->item(1)->checkState(), Qt::Checked);
+    EXPECT_TRUE(ExportButton()->isEnabled());
+    Checklist()->item(1)->setCheckState(Qt::Unchecked);
 
     // A declined write-back changes nothing in the project.
     const TRecords before = LineItems(ProjectFolder("RIVERSIDE"));
@@ -241,12 +250,85 @@ TEST_F(ExportTest, TheEditMenuUndoesTheWriteBack) {
     Prompt.ExpectMessage(question, TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::Yes);
     undo->trigger();
     EXPECT_EQ(LineItems(project), before);
-    EXPECT_TRUE(
-        Logged(QString("Write-back of 2026-03-03 14:05 undone: %1 records restored").arg(records)));
+    EXPECT_EQ(Panel0(),
+              QString("Write-back of 2026-03-03 14:05 undone: %1 records restored").arg(records));
 
     Prompt.ExpectMessage("No write-back of Riverside Clinic Fit-out to undo", TMsgType::Information,
                          TMsgButtons::Ok);
     undo->trigger();
+}
+
+// A job number that would break the import files is marked as it is typed and
+// refused at the export, with the reason; nothing is exported or marked.
+TEST_F(ExportTest, AJobNumberTheFilesCannotHoldIsRefused) {
+    auto* job = Main->findChild<QLineEdit*>("EditJobNo");
+    job->clear();
+    QTest::keyClicks(job, "J,41");
+    const QString problem = JobNumberProblem("J,41");
+    ASSERT_FALSE(problem.isEmpty());
+    EXPECT_EQ(job->toolTip(), problem);
+    Checklist()->item(1)->setCheckState(Qt::Checked);
+    Prompt.ExpectMessage(problem, TMsgType::Warning, TMsgButtons::Ok);
+    ExportButton()->trigger();
+    EXPECT_EQ(Checklist()->item(1)->checkState(), Qt::Checked);
+    EXPECT_FALSE(QFile::exists(Home + "/HVNInbox/Job.csv"));
+    EXPECT_TRUE(job->hasFocus() || !Main->isActiveWindow());
+    QTest::keyClicks(job, "J41"); // over the selected text
+    EXPECT_EQ(job->text(), "J41");
+    EXPECT_EQ(job->toolTip(), "Horvane Job number");
+}
+
+// While the write-back works, clicks and keys on the main window are dropped
+// (not carried out afterwards) and the window cannot be closed; its Cancel
+// button stops the write-back between two line items, and the result says
+// how far it got.
+TEST_F(ExportTest, InputDuringTheWriteBackIsDroppedAndCancelStopsIt) {
+    AppRec.IncRefLog = true;
+    auto* tabs = Main->findChild<QTabWidget*>("PageControl1");
+    auto* cancel = Main->findChild<QPushButton*>("btnCancel");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_FALSE(cancel->isVisible());
+    bool closed = true;
+    int calls = 0;
+    // The clock is read for the export log, for the journal, then for every
+    // line item: the input comes as the write-back starts, the cancel while
+    // the first line item is written.
+    Main->Now = [&] {
+        ++calls;
+        if (calls == 2) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                              tabs->tabBar()->tabRect(1).center());
+            QTest::keyClick(Main, Qt::Key_A, Qt::ControlModifier);
+            closed = Main->close();
+        }
+        if (calls == 3) {
+            EXPECT_TRUE(cancel->isVisible());
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+        return QDateTime(QDate(2026, 3, 3), QTime(14, 5));
+    };
+    Checklist()->item(1)->setCheckState(Qt::Checked);
+    Prompt.ExpectDialogRun("TExportHVNFrm")
+        .ExpectMessage("Write logging to Ostrane Milestone Reviewed/Reference for Phases(1)?",
+                       TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::Yes);
+    const QString line = QString(" of %1 line items")
+                             .arg(Checklist()->item(1)->text().section('(', 1).section(')', 0, 0));
+    Prompt.ExpectMessage("The write-back was cancelled.\r\n\r\n1" + line +
+                             " were written; Undo Write-back takes them back.",
+                         TMsgType::Information, TMsgButtons::Ok);
+    PressOkWhenDone();
+    ExportButton()->trigger();
+
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(Checklist()->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_EQ(Panel0(), "Project exported to " + Home + "/HVNInbox/9999, 1" + line +
+                            " written back (cancelled)");
+    // Input after the command reaches the window again.
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    EXPECT_EQ(tabs->currentIndex(), 1);
 }
 
 // A real print on the default printer that scripts/test.sh sets up: a print
@@ -286,4 +368,39 @@ TEST_F(ExportTest, PrintingWithoutAPrinterShowsTheError) {
     if (!QPrinterInfo::defaultPrinter().isNull())
         GTEST_SKIP() << "this machine has a default printer";
     ExportPrintingTheLog("No default printer");
+}
+
+// However a run ends, Ok and Print are enabled afterwards; each run starts
+// with an empty progress bar, not with the full bar of the run before.
+TEST_F(ExportTest, AFailedRunEndsWithOkAndPrintEnabledAndEachRunStartsWithAnEmptyBar) {
+    auto* bar = Export->findChild<QProgressBar*>("ProgressBar1");
+    auto* ok = Export->findChild<QPushButton*>("btnOk");
+    auto* print = Export->findChild<QPushButton*>("btnPrint");
+    Checklist()->item(1)->setCheckState(Qt::Checked);
+    Prompt.ExpectDialogRun("TExportHVNFrm")
+        .ExpectMessage("Write logging to Ostrane Milestone Reviewed/Reference for Phases(1)?",
+                       TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::No);
+    PressOkWhenDone();
+    ExportButton()->trigger();
+    ASSERT_GT(bar->value(), bar->minimum());
+
+    // The inbox cannot be made: a file stands where its parent folder should be.
+    const QString blocker = Temp.filePath("blocker");
+    WriteTestFile(blocker, "a file, not a folder");
+    AppRec.Inbox = blocker + "/HVNInbox";
+    QList<int> values;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&values](int value) { values << value; });
+    Checklist()->item(2)->setCheckState(Qt::Checked);
+    Prompt.ExpectDialogRun("TExportHVNFrm")
+        .ExpectStandardError("Cannot create the folder \"" + AppRec.Inbox + "\".");
+    bool enabled = false;
+    When([this, ok] { return Export->isVisible() && Prompt.Pending() == 0 && ok->isEnabled(); },
+         [&enabled, ok, print] {
+             enabled = print->isEnabled();
+             QTest::mouseClick(ok, Qt::LeftButton);
+         });
+    ExportButton()->trigger();
+    EXPECT_TRUE(enabled);
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_EQ(values.first(), bar->minimum());
 }

@@ -2,6 +2,8 @@
 
 #include "app/PreferencesFrm.h"
 #include "platform/IniFile.h"
+#include "settings/AppRec.h"
+#include "settings/ImportNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +18,8 @@
 
 namespace {
 
-const QString BrowseCaption = "Please locate Horvane import folder";
+const QString BrowseCaption =
+    "Please locate Horvane import folder\n/HVNInbox will be created below.";
 
 // The dialog as the program creates it, after the settings of a first run
 // over the sample project space.
@@ -120,7 +123,7 @@ TEST_F(PreferencesFrmTest, ShowsEveryControlWithItsTextsAndTheSettings) {
     EXPECT_EQ(Check("cbIncMileLog")->text(), "Include Milstone logging");
     EXPECT_EQ(Check("cbIncRefLog")->text(), "Include Reference field logging");
     auto* miles = Child<QComboBox>("comboMiles");
-    EXPECT_TRUE(miles->isEditable());
+    EXPECT_FALSE(miles->isEditable());
     QStringList captions;
     for (int i = 0; i < miles->count(); ++i)
         captions << miles->itemText(i);
@@ -221,7 +224,9 @@ TEST_F(PreferencesFrmTest, OkWithTheInboxBoxTypedOrBrowsedSetsTheInboxBelowIt) {
         QString Browsed; // chosen in the folder browser
         QString Inbox;   // afterwards
         QString Message;
+        TMsgType Type = TMsgType::Information;
     };
+    // A folder that cannot be made stays the choice, with a warning.
     const TCase cases[] = {
         {"untouched", "", "", inbox, ""},
         {"trailing separator", data + "/", "", data + "/HVNInbox",
@@ -229,8 +234,11 @@ TEST_F(PreferencesFrmTest, OkWithTheInboxBoxTypedOrBrowsedSetsTheInboxBelowIt) {
         {"browsed", "", browsed, browsed + "/HVNInbox", "Path created: " + browsed + "/HVNInbox"},
         {"other letter case", Home + "/hvnINBOX", "", Home + "/hvnINBOX/HVNInbox",
          "Path created: " + Home + "/hvnINBOX/HVNInbox"},
-        {"cannot be created", blocker + "/sub", "", inbox,
-         "Unable to create folder\r\nNot a directory"},
+        {"cannot be created", blocker + "/sub", "", blocker + "/sub/HVNInbox",
+         "Unable to create folder " + blocker +
+             "/sub/HVNInbox\r\nNot a directory\r\nExports cannot use this inbox until the "
+             "folder can be created.",
+         TMsgType::Warning},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -239,7 +247,7 @@ TEST_F(PreferencesFrmTest, OkWithTheInboxBoxTypedOrBrowsedSetsTheInboxBelowIt) {
         if (!c.Browsed.isEmpty())
             Prompt.ExpectBrowseFolder(BrowseCaption, c.Browsed);
         if (!c.Message.isEmpty())
-            Prompt.ExpectMessage(c.Message, TMsgType::Information, TMsgButtons::Ok);
+            Prompt.ExpectMessage(c.Message, c.Type, TMsgButtons::Ok);
         WhenShown(Form.get(), [this, &c] {
             if (!c.Typed.isEmpty())
                 Retype(Edit("EditExportHome"), c.Typed);
@@ -258,6 +266,8 @@ TEST_F(PreferencesFrmTest, OkWithTheInboxBoxTypedOrBrowsedSetsTheInboxBelowIt) {
 }
 
 TEST_F(PreferencesFrmTest, OkRestoresClearedNamesAndDropsMilestoneLoggingWithoutAMilestone) {
+    // No milestone in the settings; typing in the box cannot make one up.
+    AppRec.MileIndex = -1;
     EXPECT_FALSE(RunCommand([this] {
         for (const char* name : {"EditJob", "EditSubJobs", "EditTasks"})
             Retype(Edit(name), "");
@@ -265,7 +275,9 @@ TEST_F(PreferencesFrmTest, OkRestoresClearedNamesAndDropsMilestoneLoggingWithout
         Child<QTabWidget>("PageControl1")->setCurrentIndex(2);
         Click(Check("cbIncMileLog"));
         Click(Check("cbIncRefLog"));
-        Retype(Child<QComboBox>("comboMiles")->lineEdit(), "");
+        auto* miles = Child<QComboBox>("comboMiles");
+        QTest::keyClicks(miles, "Zzz");
+        EXPECT_EQ(miles->currentText(), "");
         Click(Child<QPushButton>("btnOk"));
     }));
     EXPECT_EQ(AppRec.JobFile, "Job");
@@ -280,11 +292,13 @@ TEST_F(PreferencesFrmTest, OkRestoresClearedNamesAndDropsMilestoneLoggingWithout
     EXPECT_EQ(ini.ReadInteger("OPTIONS", "MILEINDEX", 0), -1);
     EXPECT_FALSE(ini.ReadBool("OPTIONS", "INCMILELOG", true));
 
-    // A caption typed in full chooses its milestone; the grouping clicked is kept.
-    const QString third = TPreferences::MilestoneCaptions(OstraneRec.Labels)[2];
-    RunCommand([this, third] {
+    // The third caption chosen by keyboard; the grouping clicked is kept.
+    RunCommand([this] {
         Click(Check("cbIncMileLog"));
-        Retype(Child<QComboBox>("comboMiles")->lineEdit(), third);
+        auto* miles = Child<QComboBox>("comboMiles");
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(miles, Qt::Key_Down);
+        EXPECT_EQ(miles->currentText(), TPreferences::MilestoneCaptions(OstraneRec.Labels)[2]);
         Child<QTabWidget>("PageControl1")->setCurrentIndex(1);
         Click(Grouping("Library"));
         Click(Child<QPushButton>("btnOk"));
@@ -315,4 +329,42 @@ TEST_F(PreferencesFrmTest, CancelChangesNoSettingButTheyWereSavedBeforeAndThePag
     EXPECT_EQ(Child<QTabWidget>("PageControl1")->currentIndex(), 2);
     EXPECT_EQ(Edit("EditJob")->text(), "Unsaved");
     EXPECT_EQ(Check("cbIncRefLog")->isChecked(), before.IncRefLog);
+}
+
+// Enter in a box saves as Ok does; names the import files cannot have are
+// refused with the reason, and the dialog stays up with what was typed.
+TEST_F(PreferencesFrmTest, EnterSavesAndFileNamesThatCannotBeUsedKeepTheDialogOpen) {
+    struct TCase {
+        const char* Name;
+        const char* Box;
+        QString TAppRec::*Setting;
+        QString Typed;
+    };
+    const TCase cases[] = {
+        {"path separator", "EditSubJobs", &TAppRec::SubJobsFile, "sub/jobs"},
+        {"other path separator", "EditJob", &TAppRec::JobFile, "in\\Job"},
+        {"csv extension", "EditJob", &TAppRec::JobFile, "Job.csv"},
+        {"two names for one file", "EditTasks", &TAppRec::TasksFile, "SUBJOBS"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString before = AppRec.*c.Setting;
+        EXPECT_FALSE(RunCommand([this, &c] {
+            QLineEdit* box = Edit(c.Box);
+            Retype(box, c.Typed);
+            Prompt.ExpectMessage(ImportFileNamesProblem(Edit("EditJob")->text(),
+                                                        Edit("EditSubJobs")->text(),
+                                                        Edit("EditTasks")->text()),
+                                 TMsgType::Warning, TMsgButtons::Ok);
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_EQ(Prompt.Pending(), 0u);
+            EXPECT_TRUE(Form->isVisible());
+            EXPECT_EQ(box->text(), c.Typed);
+            Retype(box, "Fixed");
+            QTest::keyClick(box, Qt::Key_Return);
+        }));
+        EXPECT_FALSE(Form->isVisible());
+        EXPECT_EQ(AppRec.*c.Setting, "Fixed");
+        AppRec.*c.Setting = before;
+    }
 }

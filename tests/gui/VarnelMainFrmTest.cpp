@@ -3,14 +3,23 @@
 #include "app/MainLayout.h"
 #include "app/VarnelMainFrm.h"
 #include "app/VarnelProgram.h"
+#include "db/Table.h"
 #include "estimating/Preferences.h"
 #include "platform/IniFile.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSet>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -173,7 +182,29 @@ TEST_F(VarnelMainFrmTest, TicksByMouseAndSpaceRefreshTheGridAndTheSummary) {
     EXPECT_EQ(Checklist()->item(1)->checkState(), Qt::Checked);
     const int rows = grid->model()->rowCount();
     EXPECT_GT(rows, 0);
-    EXPECT_TRUE(Panel(0).startsWith(QString::number(rows) + " Line items Direct="));
+    // The summary in full, against the phase's labour summed from the
+    // line-item table itself: two decimals, no group separator.
+    const qint64 ticked = Checklist()->item(1)->data(Qt::UserRole).toLongLong();
+    TTable items;
+    items.SetDatabaseName(ProjectFolder("RIVERSIDE"));
+    items.SetTableName("ostr_prd.db");
+    items.Open();
+    int count = 0;
+    double labour1 = 0;
+    double labour2 = 0;
+    for (items.First(); !items.Eof(); items.Next())
+        if (items.FieldByName("Link_Phs").AsInteger() == ticked) {
+            ++count;
+            labour1 += items.FieldByName("LabQty1").AsFloat();
+            labour2 += items.FieldByName("LabQty2").AsFloat();
+        }
+    EXPECT_EQ(count, rows);
+    EXPECT_EQ(Panel(0), QString("%1 Line items %2=%3; %4=%5")
+                            .arg(rows)
+                            .arg(OstraneRec.Labels.Labor1)
+                            .arg(labour1, 0, 'f', 2)
+                            .arg(OstraneRec.Labels.Labor2)
+                            .arg(labour2, 0, 'f', 2));
     EXPECT_TRUE(Action("tbExportHVN")->isEnabled());
 
     // The space bar on the third phase cycles it too.
@@ -266,4 +297,195 @@ TEST_F(VarnelMainFrmTest, TheMenusShowThePreferencesAndTheAboutBox) {
     EXPECT_EQ(Count("Varnel Stat panel= LOG="), repaints + 1);
     EXPECT_EQ(Page(), 1);
     Action("mnuAbout")->trigger();
+}
+
+// Every control and command of the window by keyboard alone: the focus
+// chain, the menus' mnemonics and the commands' shortcuts.
+TEST_F(VarnelMainFrmTest, TheKeyboardAloneReachesEveryControlAndCommand) {
+    Start({"Riverside Clinic Fit-out"});
+    // Off screen, a closed menu gives the window no activation back.
+    const auto activate = [this] {
+        Main->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(Main->isActiveWindow(), 5000);
+    };
+    activate();
+    QStringList menus;
+    for (QAction* menu : Main->menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Phases", "&Help"}));
+    QStringList phases;
+    for (QAction* item : Child<QMenu>("mnuPhases")->actions())
+        phases << item->text() + "\t" + item->shortcut().toString();
+    EXPECT_EQ(phases, (QStringList{"&Export Horvane\tCtrl+E", "\t", "Select &All\tCtrl+A",
+                                   "&Clear All\tCtrl+Shift+A"}));
+
+    // Tab visits every control of the "Phases" tab and comes back.
+    auto* job = Child<QLineEdit>("EditJobNo");
+    job->setFocus();
+    QStringList chain;
+    for (int i = 0; i < 10 && (chain.isEmpty() || QApplication::focusWidget() != job); ++i) {
+        chain << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (const char* name : {"EditJobNo", "CheckBoxAsPhases", "CheckListPhase", "DBGridItems"})
+        EXPECT_TRUE(chain.contains(name)) << name << " not in " << chain.join(' ').toStdString();
+    EXPECT_TRUE(Child<QTabWidget>("PageControl1")->tabBar()->focusPolicy() & Qt::TabFocus);
+
+    // Alt+H opens the Help menu instead of typing into the job number.
+    job->setFocus();
+    QTest::keyClick(job, Qt::Key_H, Qt::AltModifier);
+    EXPECT_EQ(job->text(), "9999");
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activePopupWidget(), Child<QMenu>("mnuHelp"), 2000);
+    Prompt.ExpectDialog<bool>("TAboutFrm", true);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+    EXPECT_EQ(Prompt.Pending(), 0u);
+    activate();
+
+    // In the check list: Space ticks, Ctrl+A ticks all, Ctrl+Shift+A clears.
+    QListWidget* list = Checklist();
+    list->setFocus();
+    const auto states = [list] {
+        QList<Qt::CheckState> all;
+        for (int row = 0; row < list->count(); ++row)
+            all << list->item(row)->checkState();
+        return all;
+    };
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(states(), QList<Qt::CheckState>(list->count(), Qt::Checked));
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(states(), QList<Qt::CheckState>(list->count(), Qt::Unchecked));
+    // Ctrl+A in the job number selects its text and ticks nothing.
+    QTest::keyClick(job, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(job->selectedText(), "9999");
+    EXPECT_EQ(states(), QList<Qt::CheckState>(list->count(), Qt::Unchecked));
+
+    // Alt+P, A: Select All from the menu; Ctrl+E exports.
+    QTest::keyClick(list, Qt::Key_P, Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activePopupWidget(), Child<QMenu>("mnuPhases"), 2000);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_A);
+    EXPECT_EQ(states(), QList<Qt::CheckState>(list->count(), Qt::Checked));
+    activate();
+    Prompt.ExpectDialog<bool>("TExportHVNFrm", false);
+    QTest::keyClick(list, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(Prompt.Pending(), 0u);
+
+    // On the "CSV files" tab, reached from the tab bar, Ctrl+A is the file
+    // list's and leaves the phases alone.
+    Action("tbClearAll")->trigger();
+    QTabBar* tabs = Child<QTabWidget>("PageControl1")->tabBar();
+    tabs->setFocus();
+    QTest::keyClick(tabs, Qt::Key_Right);
+    EXPECT_EQ(Child<QTabWidget>("PageControl1")->currentIndex(), 1);
+    QTest::keyClick(tabs, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Child<QTreeView>("Shell_ListView"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(states(), QList<Qt::CheckState>(list->count(), Qt::Unchecked));
+}
+
+// A phase exported before shows a grey tick: the tick's shape in a lighter
+// colour, not the style's filled square; the tooltip explains the states.
+TEST_F(VarnelMainFrmTest, TheGreyStateIsAGreyTickAndTheListExplainsItsStates) {
+    Start({"Riverside Clinic Fit-out"});
+    QListWidget* list = Checklist();
+    EXPECT_EQ(list->toolTip(),
+              "White box: not selected\nTick: selected for export\nGrey tick: exported before");
+    const Qt::CheckState shown[] = {Qt::Unchecked, Qt::PartiallyChecked, Qt::Checked};
+    for (int row = 0; row < 3; ++row)
+        list->item(row)->setCheckState(shown[row]);
+    list->setCurrentItem(nullptr);
+    list->clearSelection();
+    const QImage shot = list->viewport()->grab().toImage();
+    const auto box = [list, &shot](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = list->visualItemRect(list->item(row));
+        option.features =
+            QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = list->item(row)->text();
+        return shot.copy(
+            list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list));
+    };
+    const QImage empty = box(0);
+    // The pixels where a mark differs from the empty box, and the darkest of them.
+    struct TMark {
+        QSet<QPair<int, int>> Pixels;
+        int Darkest = 255;
+    };
+    const auto mark = [&empty](const QImage& image) {
+        TMark found;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != empty.pixel(x, y)) {
+                    found.Pixels.insert({x, y});
+                    found.Darkest = std::min(found.Darkest, qGray(image.pixel(x, y)));
+                }
+        return found;
+    };
+    const TMark grey = mark(box(1));
+    const TMark tick = mark(box(2));
+    ASSERT_GT(tick.Pixels.size(), 10);
+    // The same shape (its soft edge aside)...
+    const qsizetype common = QSet(grey.Pixels).intersect(tick.Pixels).size();
+    EXPECT_GE(common * 10, tick.Pixels.size() * 9);
+    EXPECT_GE(common * 10, grey.Pixels.size() * 9);
+    // ...clearly lighter.
+    EXPECT_GE(grey.Darkest, tick.Darkest + 40);
+}
+
+// After Ok in Preferences the check list is read again, without ticks: the
+// grid and the export button follow it.
+TEST_F(VarnelMainFrmTest, OkInPreferencesEmptiesTheGridWithTheTicks) {
+    Start({"Riverside Clinic Fit-out"});
+    Checklist()->item(1)->setCheckState(Qt::Checked);
+    auto* grid = Child<QTableView>("DBGridItems");
+    ASSERT_GT(grid->model()->rowCount(), 0);
+    ASSERT_TRUE(Action("tbExportHVN")->isEnabled());
+    Prompt.ExpectDialog<TPreferenceValues>("TPreferencesFrm", TPreferences::Load(AppRec));
+    Action("mnuEditPref")->trigger();
+    EXPECT_NE(Checklist()->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    EXPECT_FALSE(Action("tbExportHVN")->isEnabled());
+}
+
+// Centred on the screen at start; the status date whole at the default width;
+// the tool bar's shading one over the whole bar, however little is repainted.
+TEST_F(VarnelMainFrmTest, StartsCentredWithTheWholeDateAndOneShadingOverTheToolBar) {
+    Start({"Worked Example"});
+    // Within the frame's few pixels (the X test checks it exactly).
+    EXPECT_LE((Main->geometry().center() - Main->screen()->availableGeometry().center())
+                  .manhattanLength(),
+              4);
+    ASSERT_EQ(Main->width(), 900);
+    Main->ShowStatus(3, "Wednesday, September 30, 2026"); // the longest date
+    auto* date = Child<QLabel>("pnlStatus3");
+    QTRY_VERIFY_WITH_TIMEOUT(date->width() >= date->sizeHint().width(), 2000);
+    EXPECT_LE(Child<QLabel>("pnlStatus0")->width(), StatusPanelWidths(900)[0]);
+
+    auto* bar = Child<QToolBar>("ToolBar");
+    const QImage whole = bar->grab().toImage();
+    QImage part(whole.size(), whole.format());
+    part.fill(Qt::black);
+    const QRect lower(0, bar->height() / 2, bar->width(), bar->height() - bar->height() / 2);
+    bar->render(&part, lower.topLeft(), QRegion(lower));
+    const int x = bar->width() - 3; // right of the buttons
+    for (int y = lower.top(); y <= lower.bottom(); ++y)
+        EXPECT_EQ(QColor(part.pixel(x, y)), QColor(whole.pixel(x, y))) << "row " << y;
+}
+
+// The grid's columns are fitted from the widths they have: one the user
+// widened stays wider than the others by as much, at a resize and a tick.
+TEST_F(VarnelMainFrmTest, AColumnTheUserWidenedKeepsItsWidthAtResizeAndAtEveryTick) {
+    Start({"Riverside Clinic Fit-out"});
+    Checklist()->item(1)->setCheckState(Qt::Checked);
+    QHeaderView* header = Child<QTableView>("DBGridItems")->horizontalHeader();
+    const auto lead = [header] { return header->sectionSize(1) - header->sectionSize(0); };
+    // As dragging the column's edge does.
+    header->resizeSection(1, header->sectionSize(1) + 60);
+    const int widened = lead();
+    Main->resize(1000, 650);
+    QTRY_COMPARE_WITH_TIMEOUT(Main->width(), 1000, 2000);
+    QApplication::processEvents();
+    EXPECT_EQ(lead(), widened);
+    Checklist()->item(2)->setCheckState(Qt::Checked);
+    EXPECT_EQ(lead(), widened);
 }

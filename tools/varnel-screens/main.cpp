@@ -31,8 +31,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
 
 #include <cstdio>
 #include <exception>
@@ -57,7 +60,7 @@ void Shoot(QWidget& dialog, const QString& file) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Varnel"));
+    QApplication::setApplicationName(QStringLiteral("Varnel"));
     if (argc != 2) {
         std::fprintf(stderr, "Usage: varnel-screens OUTDIR\n");
         return 2;
@@ -107,6 +110,10 @@ int main(int argc, char* argv[]) {
         phases->item(3)->setCheckState(Qt::Checked);
         phases->setCurrentRow(3);
         Shoot(window, out + QStringLiteral("/main-export.png"));
+        // The check list's tooltip, which explains its three states.
+        QToolTip::showText(phases->mapToGlobal(QPoint(60, 40)), phases->toolTip(), phases);
+        Shoot(window, out + QStringLiteral("/main-checklist-tooltip.png"));
+        QToolTip::hideText();
 
         // The Edit menu opened, with the undo of a write-back below Preferences.
         auto* edit = window.findChild<QMenu*>(QStringLiteral("mnuEdit"));
@@ -129,6 +136,38 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(50, whenDone);
         window.findChild<QAction*>(QStringLiteral("tbExportHVN"))->trigger();
 
+        // An export that fails, as the inbox cannot be made (a file stands
+        // where it should go): the export window once the run has ended.
+        // Every other box that comes up is closed.
+        const QString inbox = AppRec.Inbox;
+        QTemporaryDir blocked;
+        QFile blocker(blocked.filePath(QStringLiteral("blocker")));
+        if (!blocker.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write " + blocker.fileName().toStdString());
+        blocker.close();
+        AppRec.Inbox = blocker.fileName() + QStringLiteral("/HVNInbox");
+        phases->item(4)->setCheckState(Qt::Checked);
+        bool exporting = true;
+        bool shot = false;
+        std::function<void()> whenFailed;
+        whenFailed = [&] {
+            if (!exporting)
+                return;
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != &exportWindow) {
+                modal->close();
+            } else if (!shot && exportWindow.isVisible() && ok->isEnabled()) {
+                Shoot(exportWindow, out + QStringLiteral("/export-failed.png"));
+                shot = true;
+                ok->click();
+            }
+            QTimer::singleShot(50, whenFailed);
+        };
+        QTimer::singleShot(50, whenFailed);
+        window.findChild<QAction*>(QStringLiteral("tbExportHVN"))->trigger();
+        exporting = false;
+        AppRec.Inbox = inbox;
+
         // The preferences over the open estimate, each of the three pages,
         // then the about box.
         TPreferences preferencesLogic(prompt);
@@ -142,6 +181,16 @@ int main(int argc, char* argv[]) {
             Shoot(preferences,
                   out + QStringLiteral("/preferences-") + pageNames[page] + QStringLiteral(".png"));
         }
+        // The inbox folder browser with its instruction.
+        pages->setCurrentIndex(0);
+        QTimer::singleShot(50, [&out] {
+            QWidget* browser = QApplication::activeModalWidget();
+            if (!browser)
+                return;
+            Shoot(*browser, out + QStringLiteral("/preferences-browse.png"));
+            browser->close();
+        });
+        preferences.findChild<QToolButton*>(QStringLiteral("SpeedButtonInbox"))->click();
         preferences.reject();
 
         TAboutFrm about(&window);
