@@ -4,13 +4,11 @@
 #include "db/TableKind.h"
 #include "db/format/DBEngineError.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QThread>
 
 #include <algorithm>
 #include <numeric>
@@ -101,40 +99,23 @@ void WriteSidecar(const std::filesystem::path& table, const std::vector<TIndexDe
                              QStringLiteral("Cannot write %1: %2").arg(name, file.errorString()));
 }
 
-// How long a record lock file may name no owner before it is taken over.
-constexpr int OwnerlessWait = 1000; // ms
 } // namespace
 
-std::unique_ptr<QLockFile> LockRecord(const std::filesystem::path& table, qint64 offset,
+std::unique_ptr<TOpenFile> LockRecord(const std::filesystem::path& table, qint64 offset,
                                       const QString& displayName) {
-    const std::filesystem::path lockPath =
-        table.parent_path() / (table.filename().string() + "." + std::to_string(offset) + ".lck");
-    auto lock = std::make_unique<QLockFile>(PathText(lockPath));
-    lock->setStaleLockTime(0);
-    // A lock file that names no owner is being made by a program that writes
-    // its details at once, or was left by one ended while it made it: when
-    // no details appear within OwnerlessWait it is taken over.
-    const QDeadlineTimer ownerless(OwnerlessWait);
-    qint64 pid = 0;
-    QString host;
-    QString program;
-    while (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError &&
-           !lock->getLockInfo(&pid, &host, &program)) {
-        if (ownerless.hasExpired()) {
-            lock->removeStaleLockFile();
-            break;
-        }
-        QThread::msleep(10);
-    }
-    if (!lock->isLocked() && !lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError)
-            throw EDBEngineError(
-                DBErrorCode::Locked,
-                QStringLiteral("Record locked by another user. Table: %1").arg(displayName));
-        throw EDBEngineError(DBErrorCode::ReadOnly,
-                             QStringLiteral("Cannot lock the record: %1").arg(PathText(lockPath)));
-    }
-    return lock;
+    std::unique_ptr<TOpenFile> handle;
+    TIoStatus status = TFileEnv::Default().OpenWrite(table, handle);
+    if (status.Ok())
+        status = handle->LockByte(RecordLockOffset(offset));
+    if (status.Error() == TIoError::Busy)
+        throw EDBEngineError(
+            DBErrorCode::Locked,
+            QStringLiteral("Record locked by another user. Table: %1").arg(displayName));
+    if (!status.Ok())
+        throw EDBEngineError(
+            DBErrorCode::ReadOnly,
+            QStringLiteral("Cannot lock the record of %1: %2").arg(displayName, status.Reason()));
+    return handle;
 }
 
 std::filesystem::path IndexSidecarFile(const std::filesystem::path& table) {
@@ -279,10 +260,7 @@ TRecordView TTable::CurrentRecord() const {
 }
 
 void TTable::ReleaseLock() {
-    if (FRecordLock) {
-        FRecordLock->unlock();
-        FRecordLock.reset();
-    }
+    FRecordLock.reset();
 }
 
 void TTable::Edit() {

@@ -4,7 +4,6 @@
 #include "db/format/FileLock.h"
 #include "db/format/ParadoxTable.h"
 
-#include <QLockFile>
 #include <QStringList>
 
 #include <functional>
@@ -16,13 +15,13 @@
 std::filesystem::path IndexSidecarFile(const std::filesystem::path& table);
 
 // Locks the record at byte `offset` of `table` against every program working
-// on the folder: a lock file beside the table, named after the offset. A lock
-// whose program has ended is taken over, and so is a lock file that still
-// names no owner a second after it was first seen (its maker was ended
-// before it could write its details); age alone never frees a lock. Raises
-// EDBEngineError(Locked) naming `displayName` when another program holds it,
-// EDBEngineError(ReadOnly) when the lock file cannot be made.
-std::unique_ptr<QLockFile> LockRecord(const std::filesystem::path& table, qint64 offset,
+// on the folder: its lock byte in the table file (RecordLockOffset), held by a
+// handle of its own for as long as the returned handle lives. Nothing is
+// written into the folder, and the lock goes with the program that held it.
+// Raises EDBEngineError(Locked) naming `displayName` when another program
+// holds it, EDBEngineError(ReadOnly) when the table cannot be opened for
+// writing.
+std::unique_ptr<TOpenFile> LockRecord(const std::filesystem::path& table, qint64 offset,
                                       const QString& displayName);
 
 // A Paradox table opened directly by its file name in a folder. Records are
@@ -115,6 +114,6 @@ private:
     std::filesystem::path FFile;
     std::unique_ptr<TParadoxTable> FParadox;
     std::vector<TRow> FSourceRows;
-    std::unique_ptr<QLockFile> FRecordLock;
+    std::unique_ptr<TOpenFile> FRecordLock;
     std::unique_ptr<TTableHold> FHold;
 };

@@ -92,22 +92,40 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
         }
     }
 
+    // The records are put back in one batch: each is locked and read as the
+    // batch stages it, and all are written together at the end (or what was
+    // staged, when the undo is cancelled or a record refuses).
     TUndoResult result;
-    FView.SetProgressMaximum(static_cast<int>(written.size()));
-    const QString display = QString::fromStdString(table->FileName().string());
+    TRecordBatch batch(table->FileName());
+    int staged = 0;
+    const auto commit = [&] {
+        batch.Commit();
+        result.Restored += staged;
+        staged = 0;
+    };
+    const int count = static_cast<int>(written.size());
+    FView.SetProgressMaximum(count);
+    TProgressThrottle shown(count);
     int done = 0;
     for (const std::size_t r : written) {
         // What was put back stays put back; a later undo finishes the rest.
-        if (FView.CancelRequested())
+        if (FView.CancelRequested()) {
+            commit();
             throw std::runtime_error("The undo was cancelled.");
+        }
         FView.SetProgressPosition(++done);
-        FView.ShowStatus(QStringLiteral("Restoring item %1\\%2").arg(done).arg(written.size()));
+        if (shown.Show(done))
+            FView.ShowStatus(QStringLiteral("Restoring item %1\\%2").arg(done).arg(count));
         const TJournalRecord& entry = journal.Records[r];
         std::vector<std::uint8_t> current;
-        std::unique_ptr<QLockFile> lock;
         if (places[r]) {
-            lock = LockRecord(table->FileName(), places[r]->Offset, display);
-            table->ReadAt(*places[r], [&current](const TRecordView& record) {
+            try {
+                batch.LockRecord(*places[r]);
+            } catch (...) {
+                commit();
+                throw;
+            }
+            batch.Table().ReadAt(*places[r], [&current](const TRecordView& record) {
                 current.assign(record.Bytes().begin(), record.Bytes().end());
             });
         }
@@ -141,10 +159,11 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
             continue;
         }
         if (!restore.empty()) {
-            RestoreFieldsInPlace(table->FileName(), *places[r], current, restore);
-            ++result.Restored;
+            batch.Restore(*places[r], current, restore);
+            ++staged;
         }
     }
+    commit();
     FView.SetProgressPosition(0);
     if (result.Restored > 0)
         Session().TableChanged(table->FileName());

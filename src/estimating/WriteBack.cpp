@@ -1,5 +1,6 @@
 #include "estimating/WriteBack.h"
 
+#include "db/Field.h"
 #include "db/Table.h"
 #include "db/format/DBEngineError.h"
 #include "db/format/FileLock.h"
@@ -11,7 +12,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <algorithm>
+#include <map>
 #include <optional>
 
 namespace {
@@ -22,27 +23,21 @@ QByteArray Bytes(std::span<const std::uint8_t> bytes) {
 }
 
 // The 0-based number of field `name`; raises EDBEngineError(NotFound) naming
-// it when the table lacks it.
-int FieldNumber(TTable& table, const QString& name) {
-    return table.FieldByName(name).FieldNo() - 1;
+// it and the table when the table lacks it.
+int FieldNumber(const TParadoxTable& table, const QString& name) {
+    const int field = table.FieldIndex(name);
+    if (field < 0)
+        throw EDBEngineError(DBErrorCode::NotFound,
+                             QStringLiteral("Field '%1' not found. Table: %2")
+                                 .arg(name, QString::fromStdString(table.FileName().string())));
+    return field;
 }
 
-// True when the record still is as the journal has it: in the same place,
-// with the same identity and the old bytes in every field to be written.
-bool AsJournalled(const TJournalRecord& entry, const TRecordView& record,
-                  const TWriteBackJournal& journal) {
-    QByteArray identity;
-    if (journal.KeyFields == 0)
-        identity = Bytes(record.Bytes());
-    for (int f = 0; f < journal.KeyFields; ++f)
-        identity += Bytes(record.FieldBytes(f));
-    if (record.Position().Offset != entry.Offset || identity != entry.Identity)
-        return false;
-    for (std::size_t f = 0; f < journal.Fields.size(); ++f)
-        if (Bytes(record.FieldBytes(journal.Fields[f])) != entry.Old[f])
-            return false;
-    return true;
-}
+// A line item to mark: where it is and its bytes as read.
+struct TItem {
+    TRecordPos Pos;
+    std::vector<std::uint8_t> Bytes;
+};
 
 } // namespace
 
@@ -58,15 +53,7 @@ QString TWriteBack::MilestoneField() const {
     return QStringLiteral("M") + QString::number(MileIndex + 1);
 }
 
-void TWriteBack::OpenPhase(TTable& table, qint64 phaseId, const QString& projectPath) const {
-    table.SetDatabaseName(projectPath);
-    table.SetTableName(QStringLiteral("OSTR_PRD.db"));
-    table.SetFiltered(true);
-    table.SetFilter(QStringLiteral("Link_Phs=") + QString::number(phaseId));
-    table.Open();
-}
-
-std::vector<std::pair<int, QString>> TWriteBack::TargetFields(TTable& table) const {
+std::vector<std::pair<int, QString>> TWriteBack::TargetFields(const TParadoxTable& table) const {
     std::vector<std::pair<int, QString>> fields;
     if (IncMileLog)
         fields.emplace_back(FieldNumber(table, MilestoneField()), MilestoneField());
@@ -74,100 +61,6 @@ std::vector<std::pair<int, QString>> TWriteBack::TargetFields(TTable& table) con
         fields.emplace_back(FieldNumber(table, QStringLiteral("REFERENCE")),
                             QStringLiteral("REFERENCE"));
     return fields;
-}
-
-void TWriteBack::Journal(TWriteBackJournal& journal, qint64 phaseId,
-                         const QString& projectPath) const {
-    TTable table;
-    try {
-        OpenPhase(table, phaseId, projectPath);
-        if (journal.Table.isEmpty()) {
-            const auto targets = TargetFields(table);
-            for (const auto& [number, name] : targets) {
-                journal.Fields.push_back(number);
-                journal.FieldNames << name;
-            }
-            journal.KeyFields = table.KeyFieldCount();
-            journal.Table = QFileInfo(table.DisplayName()).canonicalFilePath();
-        }
-        for (table.First(); !table.Eof(); table.Next()) {
-            const TRecordView record = table.CurrentRecord();
-            TJournalRecord entry;
-            entry.Block = record.Position().Block;
-            entry.Slot = record.Position().Slot;
-            entry.Offset = record.Position().Offset;
-            QStringList key;
-            for (int f = 0; f < journal.KeyFields; ++f) {
-                entry.Identity += Bytes(record.FieldBytes(f));
-                key << table.Fields(f).AsString();
-            }
-            if (journal.KeyFields == 0)
-                entry.Identity = Bytes(record.Bytes());
-            entry.Key = key.join(QLatin1Char('/'));
-            for (const int field : journal.Fields)
-                entry.Old.push_back(Bytes(record.FieldBytes(field)));
-            entry.Written.resize(journal.Fields.size());
-            journal.Records.push_back(std::move(entry));
-        }
-    } catch (const std::exception&) {
-        // Nothing of this phase is journalled; its logging reports the error.
-    }
-}
-
-// Each record is taken into edit (locked and read anew), checked against its
-// journal entry, given both marks and written in one go; then the bytes its
-// fields got go into the journal. A record that cannot be written ends the
-// write-back: the edit is cancelled and the table closed before the error is
-// passed on. Returns false when the user cancelled between two records.
-bool TWriteBack::LogPhase(qint64 phaseId, const QString& projectPath, TWriteBackJournal& journal,
-                          std::size_t next, std::size_t end, TJournalWriter* writer,
-                          TWriteBackResult& result) {
-    const QString milestone = MilestoneField();
-    TTable table;
-    OpenPhase(table, phaseId, projectPath);
-    table.First();
-    const int count = table.RecordCount();
-    FView.SetProgressMaximum(count);
-    FView.SetProgressPosition(0);
-    for (int i = 1; i <= count; ++i, ++next) {
-        if (FView.CancelRequested())
-            return false;
-        FView.SetProgressPosition(i);
-        FView.ShowStatus(QStringLiteral("Logging item %1\\%2").arg(i).arg(count));
-        try {
-            table.Edit();
-            if (next >= end || !AsJournalled(journal.Records[next], table.CurrentRecord(), journal))
-                throw EDBEngineError(DBErrorCode::Locked,
-                                     QStringLiteral("Record changed by another user since "
-                                                    "the write-back began. Table: %1")
-                                         .arg(table.DisplayName()));
-            if (IncMileLog)
-                table.FieldByName(milestone).SetValue(TValue(qint64(1)));
-            if (IncRefLog)
-                table.FieldByName(QStringLiteral("REFERENCE"))
-                    .SetValue(TValue(ReferenceText(Now())));
-            table.Post();
-        } catch (...) {
-            if (table.Active())
-                table.Cancel();
-            table.Close();
-            throw;
-        }
-        ++result.Written;
-        const TRecordView record = table.CurrentRecord();
-        for (std::size_t f = 0; f < journal.Fields.size(); ++f)
-            writer->Written(next, f, Bytes(record.FieldBytes(journal.Fields[f])));
-        if (writer->Failed())
-            throw std::runtime_error("The write-back's journal cannot take what was written");
-        table.Next();
-    }
-    FView.SetProgressPosition(0);
-    if (IncMileLog)
-        FView.ShowStatus(QStringLiteral("HV logging to ") + milestone);
-    if (IncRefLog)
-        FView.ShowStatus(QStringLiteral("HV logging to Reference"));
-    table.Close();
-    return true;
 }
 
 QString TWriteBack::ResultText(const TWriteBackResult& result) {
@@ -178,6 +71,12 @@ QString TWriteBack::ResultText(const TWriteBackResult& result) {
         .arg(result.Records);
 }
 
+// The table is taken for the whole run and read once; the journal of every
+// line item to mark is written and synced before anything changes. Then each
+// phase is one batch: its line items are staged (each locked and checked
+// against what was read), the bytes they get are appended to the journal and
+// synced, and only then are they written, so that after a crash at any point
+// the journal knows every field that may hold new bytes.
 TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QString& projectPath) {
     TWriteBackResult result;
     if (!IncMileLog && !IncRefLog)
@@ -190,33 +89,70 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
         return result;
     };
 
-    // The table is taken for the whole run before anything is journalled or
-    // written, so that a second write-back is refused while nothing has
-    // changed.
-    std::optional<TTableWriterHold> hold;
-    try {
-        TTable table;
-        table.SetDatabaseName(projectPath);
-        table.SetTableName(QStringLiteral("OSTR_PRD.db"));
-        hold.emplace(table.ResolvedFile(), TFileEnv::Default());
-    } catch (const std::exception& error) {
-        return fail(QStringLiteral("Error opening table \r\n") + ErrorText(error));
-    }
-
     TWriteBackJournal journal;
     journal.When = Now();
     journal.Phases = phaseIds;
-    std::vector<std::size_t> starts;
-    for (const qint64 id : phaseIds) {
-        starts.push_back(journal.Records.size());
-        Journal(journal, id, projectPath);
+    // The line items of each phase, in the table's order.
+    std::map<qint64, std::vector<TItem>> items;
+    std::optional<TTableWriterHold> hold;
+    std::unique_ptr<TParadoxTable> table;
+    try {
+        TTable located;
+        located.SetDatabaseName(projectPath);
+        located.SetTableName(QStringLiteral("OSTR_PRD.db"));
+        const std::filesystem::path file = located.ResolvedFile();
+        // Taken before anything is read, so that a second write-back is
+        // refused while nothing has changed.
+        hold.emplace(file, TFileEnv::Default());
+        table = TParadoxTable::Open(file);
+        const int phaseField = FieldNumber(*table, QStringLiteral("Link_Phs"));
+        for (const auto& [number, name] : TargetFields(*table)) {
+            journal.Fields.push_back(number);
+            journal.FieldNames << name;
+        }
+        journal.KeyFields = table->KeyFieldCount();
+        journal.Table = QFileInfo(QString::fromStdString(file.string())).canonicalFilePath();
+        for (const qint64 id : phaseIds)
+            items[id];
+        table->ForEachRecord([&](const TRecordView& record) {
+            const TValue phase = record.Value(phaseField);
+            const auto* id = std::get_if<qint64>(&phase);
+            const auto wanted = id ? items.find(*id) : items.end();
+            if (wanted != items.end())
+                wanted->second.push_back(
+                    {record.Position(), {record.Bytes().begin(), record.Bytes().end()}});
+            return true;
+        });
+        for (const qint64 id : phaseIds) {
+            for (const TItem& item : items[id]) {
+                const TRecordView record(*table, item.Bytes, item.Pos);
+                TJournalRecord entry;
+                entry.Block = item.Pos.Block;
+                entry.Slot = item.Pos.Slot;
+                entry.Offset = item.Pos.Offset;
+                QStringList key;
+                for (int f = 0; f < journal.KeyFields; ++f) {
+                    entry.Identity += Bytes(record.FieldBytes(f));
+                    key << ValueToText(record.Value(f));
+                }
+                if (journal.KeyFields == 0)
+                    entry.Identity = Bytes(record.Bytes());
+                entry.Key = key.join(QLatin1Char('/'));
+                for (const int field : journal.Fields)
+                    entry.Old.push_back(Bytes(record.FieldBytes(field)));
+                entry.Written.resize(journal.Fields.size());
+                journal.Records.push_back(std::move(entry));
+            }
+        }
+    } catch (const std::exception& error) {
+        return fail(QStringLiteral("Error opening table \r\n") + ErrorText(error));
     }
-    starts.push_back(journal.Records.size());
     result.Records = static_cast<int>(journal.Records.size());
 
-    // Without records to mark there is nothing to journal: each phase then
-    // only reports (its table's error, or no line items).
+    // Without records to mark there is nothing to journal or write: each
+    // phase only reports.
     std::optional<TJournalWriter> writer;
+    std::optional<TRecordBatch> batch;
     if (!journal.Records.empty()) {
         try {
             writer.emplace(journal, FJournalFolder, QFileInfo(projectPath).fileName());
@@ -229,17 +165,69 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
         for (std::size_t i = 0; i + KeptWriteBacks < journals.size(); ++i)
             (void)TFileEnv::Default().Remove(journals[i].File.toStdString());
     }
+
+    const QString milestone = MilestoneField();
+    std::size_t next = 0; // the journal's record of the next line item
     try {
-        for (qsizetype k = 0; k < phaseIds.size(); ++k) {
-            const auto at = static_cast<std::size_t>(k);
-            if (!LogPhase(phaseIds[k], projectPath, journal, starts[at], starts[at + 1],
-                          writer ? &*writer : nullptr, result)) {
-                result.Cancelled = true;
-                break;
-            }
-        }
         if (writer)
+            batch.emplace(table->FileName());
+        // Writes what the batch holds: its bytes into the journal first.
+        const auto commit = [&](std::size_t from) {
+            for (std::size_t r = from; r < next; ++r)
+                for (std::size_t f = 0; f < journal.Fields.size(); ++f)
+                    writer->Written(r, f, *journal.Records[r].Written[f]);
+            if (next == from)
+                return;
             writer->Finish();
+            batch->Commit();
+            result.Written += static_cast<int>(next - from);
+        };
+        for (const qint64 id : phaseIds) {
+            const std::vector<TItem>& phase = items[id];
+            const int count = static_cast<int>(phase.size());
+            const std::size_t first = next;
+            FView.SetProgressMaximum(count);
+            FView.SetProgressPosition(0);
+            TProgressThrottle shown(count);
+            for (int i = 1; i <= count; ++i, ++next) {
+                if (FView.CancelRequested()) {
+                    result.Cancelled = true;
+                    break;
+                }
+                FView.SetProgressPosition(i);
+                if (shown.Show(i))
+                    FView.ShowStatus(QStringLiteral("Logging item %1\\%2").arg(i).arg(count));
+                const TItem& item = phase[static_cast<std::size_t>(i - 1)];
+                std::vector<TFieldChange> changes;
+                if (IncMileLog)
+                    changes.push_back({journal.Fields.front(), TValue(qint64(1))});
+                if (IncRefLog)
+                    // A narrow field keeps the characters that fit.
+                    changes.push_back(
+                        {journal.Fields.back(),
+                         batch->Table().FitText(journal.Fields.back(), ReferenceText(Now()))});
+                std::vector<std::uint8_t> written;
+                try {
+                    batch->LockRecord(item.Pos);
+                    written = batch->Update(item.Pos, item.Bytes, changes);
+                } catch (...) {
+                    // What was staged before this line item is written.
+                    commit(first);
+                    throw;
+                }
+                const TRecordView record(batch->Table(), written, item.Pos);
+                for (std::size_t f = 0; f < journal.Fields.size(); ++f)
+                    journal.Records[next].Written[f] = Bytes(record.FieldBytes(journal.Fields[f]));
+            }
+            commit(first);
+            if (result.Cancelled)
+                break;
+            FView.SetProgressPosition(0);
+            if (IncMileLog)
+                FView.ShowStatus(QStringLiteral("HV logging to ") + milestone);
+            if (IncRefLog)
+                FView.ShowStatus(QStringLiteral("HV logging to Reference"));
+        }
     } catch (const std::exception& error) {
         return fail(QStringLiteral("Error opening table \r\n") + ErrorText(error));
     }

@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-class TJournalWriter;
-
 // What a write-back did: the line items it was to mark, those it wrote, and
 // why it stopped short (empty when it did not fail).
 struct TWriteBackResult {
@@ -25,7 +23,7 @@ struct TWriteBackResult {
 };
 class TPrompt;
 class TStatusView;
-class TTable;
+class TParadoxTable;
 struct TWriteBackJournal;
 
 // Writes the export's marks back into the line items of a project: the
@@ -68,18 +66,9 @@ public:
     static QString ResultText(const TWriteBackResult& result);
 
 private:
-    // The fields to write, as (index, name).
-    std::vector<std::pair<int, QString>> TargetFields(TTable& table) const;
-    // Adds the line items of `phaseId` to the journal; nothing when the table
-    // cannot be read (the phase's logging then reports it).
-    void Journal(TWriteBackJournal& journal, qint64 phaseId, const QString& projectPath) const;
-    // Marks the line items of `phaseId`, which are the journal's records
-    // from `next` up to `end`, counting them in `result`. Raises what stops
-    // the write-back; false when the user cancelled.
-    bool LogPhase(qint64 phaseId, const QString& projectPath, TWriteBackJournal& journal,
-                  std::size_t next, std::size_t end, TJournalWriter* writer,
-                  TWriteBackResult& result);
-    void OpenPhase(TTable& table, qint64 phaseId, const QString& projectPath) const;
+    // The fields to write, as (index, name); raises EDBEngineError(NotFound)
+    // for a field the table lacks.
+    std::vector<std::pair<int, QString>> TargetFields(const TParadoxTable& table) const;
 
     TStatusView& FView;
     TPrompt& FPrompt;

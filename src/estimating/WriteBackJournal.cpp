@@ -254,11 +254,15 @@ void TJournalWriter::Append(const QByteArray& text) {
 }
 
 void TJournalWriter::Written(std::size_t record, std::size_t field, const QByteArray& bytes) {
-    Append("W\t" + QByteArray::number(static_cast<qulonglong>(record)) + '\t' +
-           QByteArray::number(static_cast<qulonglong>(field)) + '\t' + Hex(bytes) + '\n');
+    FPending += "W\t" + QByteArray::number(static_cast<qulonglong>(record)) + '\t' +
+                QByteArray::number(static_cast<qulonglong>(field)) + '\t' + Hex(bytes) + '\n';
 }
 
 void TJournalWriter::Finish() {
+    if (!FPending.isEmpty()) {
+        Append(FPending);
+        FPending.clear();
+    }
     const TIoStatus status = FOpened->Sync();
     if (!status.Ok())
         Fail(status.Reason());

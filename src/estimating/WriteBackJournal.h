@@ -63,10 +63,10 @@ struct TWriteBackJournal {
 
 // Writes a journal: the constructor writes the header and every record into a
 // new file in the folder (made when missing), syncs them and only then gives
-// the file its name; Written appends the bytes a field got, which reach the
-// file at once (a killed process keeps them) and are synced by Finish. Every
-// failure raises std::runtime_error naming the journal and the reason; a
-// failed constructor leaves no file.
+// the file its name; Written notes the bytes a field is to get, and Finish
+// appends what was noted and syncs it, which the write-back does before it
+// writes those bytes into the table. Every failure raises std::runtime_error
+// naming the journal and the reason; a failed constructor leaves no file.
 class TJournalWriter {
 public:
     // `shortName` starts the file name; `journal.File` is set to the path.
@@ -84,6 +84,7 @@ private:
     [[noreturn]] void Fail(const QString& reason);
 
     QString FFile;
+    QByteArray FPending; // written lines not yet appended
     bool FFailed = false;
     std::unique_ptr<TOpenFile> FOpened;
     qint64 FSize = 0;

@@ -302,21 +302,26 @@ TEST_F(TableTest, TwoProgramsEditTheSameRecord) {
     t.Cancel();
 }
 
-// A record lock file that names no owner, as a program ended while making it
-// leaves it, is taken over once no owner has shown up for a second.
-TEST_F(TableTest, ALockFileLeftWithoutItsOwnerIsTakenOver) {
+// A record in edit is locked in the table file itself: a second table object
+// cannot take it into edit, and nothing appears in the project folder.
+TEST_F(TableTest, ARecordLockLeavesNothingInTheFolder) {
+    const QStringList before = FolderEntries(Folder);
     TTable t;
     OpenItems(t);
-    const QString lockFile =
-        QString("%1/ostr_prd.db.%2.lck").arg(Folder).arg(t.CurrentRecord().Position().Offset);
-    WriteTestFile(lockFile, "");
-    QElapsedTimer waited;
-    waited.start();
     t.Edit();
-    EXPECT_GE(waited.elapsed(), 900);
-    EXPECT_FALSE(ReadTestFile(lockFile).isEmpty()); // now naming this program
+    TTable other;
+    OpenItems(other);
+    try {
+        other.Edit();
+        ADD_FAILURE() << "the record was not locked";
+    } catch (const EDBEngineError& e) {
+        EXPECT_EQ(e.ErrorCode(), DBErrorCode::Locked);
+    }
+    EXPECT_EQ(FolderEntries(Folder), before);
     t.Cancel();
-    EXPECT_FALSE(QFile::exists(lockFile));
+    other.Edit();
+    other.Cancel();
+    EXPECT_EQ(FolderEntries(Folder), before);
 }
 
 // A text the record hook puts into a text column keeps what fits the column;

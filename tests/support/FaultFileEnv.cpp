@@ -71,8 +71,9 @@ public:
                         [&] { return FBase->LockHold(exclusive); });
     }
 
-    TIoStatus LockWriter() override {
-        return FEnv.Run(QStringLiteral("writer ") + FName, [&] { return FBase->LockWriter(); });
+    TIoStatus LockByte(qint64 offset) override {
+        return FEnv.Run(QStringLiteral("lock byte %1 ").arg(offset) + FName,
+                        [&] { return FBase->LockByte(offset); });
     }
 
 private:

@@ -110,11 +110,11 @@ public:
         return SetLock(lock);
     }
 
-    TIoStatus LockWriter() override {
+    TIoStatus LockByte(qint64 offset) override {
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
-        lock.l_start = TableWriterOffset;
+        lock.l_start = offset;
         lock.l_len = 1;
         return SetLock(lock);
     }

@@ -63,18 +63,27 @@ public:
     // in a way that conflicts. Lock() leaves this byte out, so a writer and
     // the readers that have the table open do not exclude each other.
     virtual TIoStatus LockHold(bool exclusive) = 0;
-    // Takes the table's writer mark: an exclusive lock on the one byte at
-    // TableWriterOffset, without waiting, held until this handle is closed.
-    // Whoever writes many records of a table in one run takes it first, so
-    // that a second such run is refused before it changes anything; neither
-    // Lock() nor the hold covers it. Only for a file opened for writing.
-    virtual TIoStatus LockWriter() = 0;
+    // Takes an exclusive lock on the one byte at `offset`, at or past
+    // TableWriterOffset, without waiting, held until this handle is closed
+    // (Busy when another handle holds it). Neither Lock() nor the hold covers
+    // these bytes. Only for a file opened for writing. They serve as the
+    // table's writer mark (TableWriterOffset: whoever writes many records of
+    // a table in one run takes it first, so that a second such run is refused
+    // before it changes anything) and its record locks (RecordLockOffset).
+    virtual TIoStatus LockByte(qint64 offset) = 0;
 };
 
 // Where the hold byte lies: beyond the largest table file of the format.
 constexpr qint64 TableHoldOffset = qint64(1) << 40;
 // Where the writer mark lies: just past the hold byte.
 constexpr qint64 TableWriterOffset = TableHoldOffset + 1;
+// The lock byte of the record at byte `offset` of the table file: a record in
+// edit holds it, so that no one else changes that record meanwhile. It lies in
+// the file itself, so that no lock file is left in the project folder and a
+// lock goes with the process that held it.
+constexpr qint64 RecordLockOffset(qint64 offset) {
+    return (qint64(1) << 41) + offset;
+}
 
 // Every access of the table engine to files: opening, reading, writing,
 // syncing, locking, renaming, removing and listing. TFileEnv::Default() is the

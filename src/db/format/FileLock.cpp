@@ -37,7 +37,7 @@ TTableWriterHold::TTableWriterHold(const std::filesystem::path& file, TFileEnv& 
     const QString where = TableFiles::Display(file);
     if (const TIoStatus opened = env.OpenWrite(file, FFile); !opened.Ok())
         RaiseOpenError(opened, where);
-    const TIoStatus marked = FFile->LockWriter();
+    const TIoStatus marked = FFile->LockByte(TableWriterOffset);
     if (marked.Error() == TIoError::Busy) {
         const QString holder = &env == &TFileEnv::Default() ? WriterMarkHolder(file) : QString();
         throw EDBEngineError(DBErrorCode::ExclusiveOpen,

@@ -29,6 +29,8 @@ public:
     }
     TIoStatus Sync() const { return FFile->Sync(); }
     TIoStatus Truncate(qint64 size) const { return FFile->Truncate(size); }
+    // Takes the lock byte at `offset` (TOpenFile::LockByte) on this handle.
+    TIoStatus LockByte(qint64 offset) const { return FFile->LockByte(offset); }
 
 private:
     std::unique_ptr<TOpenFile> FFile;
@@ -48,7 +50,7 @@ private:
     std::unique_ptr<TOpenFile> FFile;
 };
 
-// A table's writer mark (TOpenFile::LockWriter), held for the lifetime of the
+// A table's writer mark (TOpenFile::LockByte at TableWriterOffset), held for the lifetime of the
 // object by a run that writes many of the table's records. Raises
 // EDBEngineError(ExclusiveOpen) when another run holds it, naming that
 // program and its process where they can be found; EDBEngineError(ReadOnly)

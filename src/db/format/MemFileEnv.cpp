@@ -7,8 +7,8 @@ struct TMemFileEnv::TNode {
     std::vector<std::uint8_t> Data;
     std::vector<std::uint8_t> Synced;
     const TOpenFile* LockedBy = nullptr;
-    const TOpenFile* WriterBy = nullptr;
-    std::map<const TOpenFile*, bool> Holds; // holder -> exclusive
+    std::map<qint64, const TOpenFile*> Bytes; // locked byte -> holder
+    std::map<const TOpenFile*, bool> Holds;   // holder -> exclusive
 };
 
 namespace {
@@ -32,8 +32,7 @@ public:
     ~TMemFile() override {
         if (FNode->LockedBy == this)
             FNode->LockedBy = nullptr;
-        if (FNode->WriterBy == this)
-            FNode->WriterBy = nullptr;
+        std::erase_if(FNode->Bytes, [this](const auto& held) { return held.second == this; });
         FNode->Holds.erase(this);
     }
     TMemFile(const TMemFile&) = delete;
@@ -102,12 +101,13 @@ public:
         return {};
     }
 
-    TIoStatus LockWriter() override {
+    TIoStatus LockByte(qint64 offset) override {
         if (!FWritable)
             return {TIoError::Failed, QStringLiteral("Bad file descriptor")};
-        if (FNode->WriterBy != nullptr && FNode->WriterBy != this)
+        const auto held = FNode->Bytes.find(offset);
+        if (held != FNode->Bytes.end() && held->second != this)
             return {TIoError::Busy, QStringLiteral("Resource temporarily unavailable")};
-        FNode->WriterBy = this;
+        FNode->Bytes[offset] = this;
         return {};
     }
 

@@ -148,6 +148,55 @@ void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
                          const std::vector<TFieldChange>& changes,
                          TFileEnv& env = TFileEnv::Default());
 
+// In-place changes to many records of one table in one go. The table is
+// opened, locked (TFileLock) and checked (header, whole block chain,
+// maintained secondary indexes) once, when the batch is made; each record
+// staged is read and checked then, and every staged record is written by
+// Commit, so that the cost grows with the records changed, not with the table
+// times them. The checks and errors are those of UpdateRecordInPlace, raised
+// when a record is staged (the batch keeps what was staged before).
+class TRecordBatch {
+public:
+    // Raises what UpdateRecordInPlace raises for the table as a whole.
+    explicit TRecordBatch(const std::filesystem::path& file, TFileEnv& env = TFileEnv::Default());
+    ~TRecordBatch();
+    TRecordBatch(const TRecordBatch&) = delete;
+    TRecordBatch& operator=(const TRecordBatch&) = delete;
+
+    // The table as the batch opened it.
+    const TParadoxTable& Table() const;
+    // Takes the lock of the record at `pos` (RecordLockOffset) for as long as
+    // the batch lives; EDBEngineError(Locked) "Record locked by another user"
+    // when another program has the record in edit.
+    void LockRecord(TRecordPos pos);
+    // Stages new values of fields of the record at `pos`, which must still hold
+    // `expected`; returns the bytes the record will have (a memo longer than
+    // its leader gets its .mb reference only at Commit).
+    std::vector<std::uint8_t> Update(TRecordPos pos, std::span<const std::uint8_t> expected,
+                                     const std::vector<TFieldChange>& changes);
+    // Stages earlier bytes of fields, as RestoreFieldsInPlace puts them back.
+    std::vector<std::uint8_t> Restore(TRecordPos pos, std::span<const std::uint8_t> expected,
+                                      const std::vector<TFieldBytes>& fields);
+    std::size_t Staged() const;
+
+    // Writes what was staged: new memo blocks appended to the .mb and synced
+    // first, then each record as one write, in file order, then one sync of
+    // the table. A crash at any point leaves each record as it was or as
+    // staged, never referring to a missing memo block. When a write or the
+    // sync fails, every record is put back as it was (best effort) before the
+    // new .mb blocks go, and EDBEngineError(General) naming the table is
+    // raised. The batch is empty afterwards and may stage more.
+    void Commit();
+
+private:
+    struct TChange;
+    struct TPatch;
+    struct TState;
+    std::vector<std::uint8_t> Stage(TRecordPos pos, std::span<const std::uint8_t> expected,
+                                    const std::vector<TChange>& changes);
+    std::unique_ptr<TState> FState;
+};
+
 // Puts earlier bytes back into fields of the record at `pos`, as
 // UpdateRecordInPlace writes values: the same lock, checks and single write,
 // and the same errors. Each field's bytes must be its size. A memo's bytes are

@@ -42,33 +42,110 @@ std::vector<int> MaintainedIndexFields(const TParadoxTable& table,
     return fields;
 }
 
+} // namespace
+
 // A change to a field: a value to encode, or bytes to put back as they are.
-struct TChange {
+struct TRecordBatch::TChange {
     int Field = 0;
     TValue Value;
     std::optional<std::vector<std::uint8_t>> Bytes;
 };
 
-void UpdateInPlace(const std::filesystem::path& file, TRecordPos pos,
-                   std::span<const std::uint8_t> expected, const std::vector<TChange>& changes,
-                   TFileEnv& env) {
-    if (changes.empty())
-        return;
-    // The lock comes first, so that the checks below see the file as it will
-    // be written.
-    const auto located = TParadoxTable::Open(file, 1252, env);
-    const TFileLock lock(located->FileName(), env);
-    const auto table = TParadoxTable::Open(located->FileName(), 1252, env);
-    const TParadoxTable::TImpl& impl = table->Impl();
-    const QString& where = impl.Where;
+// A staged record: where it goes, the bytes it had and those it gets, and
+// the span of bytes between the first changed byte and the last.
+struct TRecordBatch::TPatch {
+    TRecordPos Pos;
+    std::vector<std::uint8_t> Old;
+    std::vector<std::uint8_t> New;
+    std::size_t Low = 0;
+    std::size_t High = 0;
+};
 
-    std::vector<int> guarded;
-    for (const auto& index : TableFiles::SecondaryIndexes(table->FileName(), env)) {
-        for (int field : MaintainedIndexFields(*table, index, env))
-            guarded.push_back(field);
+struct TRecordBatch::TState {
+    TState(const std::filesystem::path& file, TFileEnv& env)
+        : Env(env), Located(TParadoxTable::Open(file, 1252, env)), Lock(Located->FileName(), env),
+          // The lock comes first, so that the checks below see the file as it
+          // will be written.
+          Table(TParadoxTable::Open(Located->FileName(), 1252, env)) {}
+
+    TFileEnv& Env;
+    std::unique_ptr<TParadoxTable> Located;
+    TFileLock Lock;
+    std::unique_ptr<TParadoxTable> Table;
+    std::vector<int> Guarded;  // fields a maintained secondary index covers
+    std::vector<bool> OnChain; // by block number
+    std::optional<std::filesystem::path> MbFile;
+    bool MbChecked = false;
+    // The new .mb blocks of the memos staged, written at Commit.
+    std::optional<TBlobAppender> Blobs;
+    std::vector<TPatch> Patches;
+};
+
+TRecordBatch::TRecordBatch(const std::filesystem::path& file, TFileEnv& env)
+    : FState(std::make_unique<TState>(file, env)) {
+    TState& s = *FState;
+    for (const auto& index : TableFiles::SecondaryIndexes(s.Table->FileName(), env)) {
+        for (int field : MaintainedIndexFields(*s.Table, index, env))
+            s.Guarded.push_back(field);
     }
-    const auto& fields = table->Fields();
-    std::optional<std::filesystem::path> mbFile;
+    // The whole chain must be sound; a staged record must lie on it.
+    const TParadoxTable::TImpl& impl = s.Table->Impl();
+    s.OnChain.assign(static_cast<std::size_t>(impl.Header.FileBlocks) + 1, false);
+    impl.WalkChain([&s](const TParadoxTable::TImpl::TBlock& block) {
+        s.OnChain[static_cast<std::size_t>(block.Number)] = true;
+        return true;
+    });
+}
+
+TRecordBatch::~TRecordBatch() = default;
+
+std::size_t TRecordBatch::Staged() const {
+    return FState->Patches.size();
+}
+
+const TParadoxTable& TRecordBatch::Table() const {
+    return *FState->Table;
+}
+
+std::vector<std::uint8_t> TRecordBatch::Update(TRecordPos pos,
+                                               std::span<const std::uint8_t> expected,
+                                               const std::vector<TFieldChange>& changes) {
+    std::vector<TChange> converted;
+    for (const TFieldChange& change : changes)
+        converted.push_back({change.Field, change.Value, std::nullopt});
+    return Stage(pos, expected, converted);
+}
+
+std::vector<std::uint8_t> TRecordBatch::Restore(TRecordPos pos,
+                                                std::span<const std::uint8_t> expected,
+                                                const std::vector<TFieldBytes>& fields) {
+    std::vector<TChange> converted;
+    for (const TFieldBytes& field : fields)
+        converted.push_back({field.Field, TValue(), field.Bytes});
+    return Stage(pos, expected, converted);
+}
+
+void TRecordBatch::LockRecord(TRecordPos pos) {
+    TState& s = *FState;
+    const TIoStatus locked = s.Lock.LockByte(RecordLockOffset(pos.Offset));
+    if (locked.Error() == TIoError::Busy)
+        throw EDBEngineError(DBErrorCode::Locked,
+                             QStringLiteral("Record locked by another user. Table: %1")
+                                 .arg(TableFiles::Display(s.Table->FileName())));
+    if (!locked.Ok())
+        throw EDBEngineError(DBErrorCode::General,
+                             QStringLiteral("%1: cannot lock the record: %2")
+                                 .arg(s.Table->Impl().Where, locked.Reason()));
+}
+
+std::vector<std::uint8_t> TRecordBatch::Stage(TRecordPos pos,
+                                              std::span<const std::uint8_t> expected,
+                                              const std::vector<TChange>& changes) {
+    TState& s = *FState;
+    const TParadoxTable& table = *s.Table;
+    const TParadoxTable::TImpl& impl = table.Impl();
+    const QString& where = impl.Where;
+    const auto& fields = table.Fields();
     std::vector<bool> seen(fields.size());
     for (const TChange& change : changes) {
         impl.CheckField(change.Field);
@@ -81,38 +158,37 @@ void UpdateInPlace(const std::filesystem::path& file, TRecordPos pos,
         if (seen[static_cast<std::size_t>(change.Field)])
             throw refuse(DBErrorCode::General, QStringLiteral("it is given twice"));
         seen[static_cast<std::size_t>(change.Field)] = true;
-        if (change.Field < table->KeyFieldCount())
+        if (change.Field < table.KeyFieldCount())
             throw refuse(DBErrorCode::KeyViolation,
                          QStringLiteral("it belongs to the primary key"));
-        if (std::find(guarded.begin(), guarded.end(), change.Field) != guarded.end())
+        if (std::find(s.Guarded.begin(), s.Guarded.end(), change.Field) != s.Guarded.end())
             throw refuse(DBErrorCode::KeyViolation,
                          QStringLiteral("a maintained secondary index covers it"));
         // Formatted memos carry formatting data of their own, and binary,
         // OLE and graphic values are never ours to write.
         if (IsBlobType(def.Type) && def.Type != TFieldType::Memo)
             throw refuse(DBErrorCode::General, QStringLiteral("its value lives in the blob file"));
-        if (def.Type == TFieldType::Memo && !mbFile) {
-            mbFile = TableFiles::Companion(table->FileName(), QStringLiteral("mb"), env);
-            if (!mbFile)
+        if (def.Type == TFieldType::Memo && !s.MbChecked) {
+            s.MbFile = TableFiles::Companion(table.FileName(), QStringLiteral("mb"), s.Env);
+            if (!s.MbFile)
                 throw refuse(DBErrorCode::NotFound,
                              QStringLiteral("the table's blob file (.mb) is missing"));
+            TBlobAppender::Check(*s.MbFile, s.Env);
+            s.MbChecked = true;
         }
         if (def.Type == TFieldType::AutoInc)
             throw refuse(DBErrorCode::General, QStringLiteral("the table numbers it itself"));
     }
 
-    // The whole chain must be sound, and the record must still be on it.
-    bool onChain = false;
-    impl.WalkChain([&](const TParadoxTable::TImpl::TBlock& block) {
-        onChain = onChain || block.Number == pos.Block;
-        return true;
+    // The record must still be on the chain, as the caller read it.
+    const bool onChain = pos.Block < s.OnChain.size() && s.OnChain[pos.Block];
+    TPatch patch;
+    patch.Pos = pos;
+    const bool present = onChain && table.ReadAt(pos, [&patch](const TRecordView& record) {
+        patch.Old.assign(record.Bytes().begin(), record.Bytes().end());
     });
-    std::vector<std::uint8_t> current;
-    const bool present = onChain && table->ReadAt(pos, [&](const TRecordView& record) {
-        current.assign(record.Bytes().begin(), record.Bytes().end());
-    });
-    if (!present || expected.size() != current.size() ||
-        !std::equal(expected.begin(), expected.end(), current.begin()))
+    if (!present || expected.size() != patch.Old.size() ||
+        !std::equal(expected.begin(), expected.end(), patch.Old.begin()))
         throw EDBEngineError(
             DBErrorCode::Locked,
             QStringLiteral("%1: the record was changed or moved by another user").arg(where));
@@ -120,21 +196,14 @@ void UpdateInPlace(const std::filesystem::path& file, TRecordPos pos,
     // Patch the new field bytes into the record, to be written from the
     // first changed byte to the last in one call; bytes in between are
     // rewritten with the values just verified.
-    std::size_t low = current.size();
-    std::size_t high = 0;
-    std::vector<std::uint8_t> updated = current;
-    struct TMemo {
-        std::span<std::uint8_t> Field;
-        QByteArray Data;
-        bool External = false; // longer than the leader
-    };
-    std::vector<TMemo> memos;
+    patch.Low = patch.Old.size();
+    patch.New = patch.Old;
     for (const TChange& change : changes) {
         const std::size_t offset =
             static_cast<std::size_t>(impl.Offsets[static_cast<std::size_t>(change.Field)]);
         const TFieldDef& def = fields[static_cast<std::size_t>(change.Field)];
         const std::size_t size = static_cast<std::size_t>(def.Size);
-        const std::span<std::uint8_t> out = std::span(updated).subspan(offset, size);
+        const std::span<std::uint8_t> out = std::span(patch.New).subspan(offset, size);
         if (change.Bytes) {
             if (change.Bytes->size() != size)
                 throw EDBEngineError(DBErrorCode::General,
@@ -144,75 +213,97 @@ void UpdateInPlace(const std::filesystem::path& file, TRecordPos pos,
                                          .arg(change.Bytes->size()));
             std::copy(change.Bytes->begin(), change.Bytes->end(), out.begin());
         } else if (def.Type == TFieldType::Memo) {
-            QByteArray data = FieldCodec::BlobData(def, change.Value, impl.CodePage, where);
-            const bool external =
-                static_cast<std::size_t>(data.size()) > FieldCodec::BlobLeader(def);
-            memos.push_back({out, std::move(data), external});
+            const QByteArray data = FieldCodec::BlobData(def, change.Value, impl.CodePage, where);
+            const std::span<const std::uint8_t> value(
+                reinterpret_cast<const std::uint8_t*>(data.constData()),
+                static_cast<std::size_t>(data.size()));
+            // A memo that fits the field's leader is stored in the record
+            // alone; a longer one is laid out as a new .mb block now, so that
+            // the record's bytes are final, and written at Commit.
+            std::pair<std::uint32_t, std::uint16_t> reference{0, 0};
+            if (value.size() > FieldCodec::BlobLeader(def)) {
+                if (!s.Blobs)
+                    s.Blobs.emplace(*s.MbFile, s.Env);
+                reference = s.Blobs->Add(value);
+            }
+            FieldCodec::PutBlobField(out, value, reference.first, reference.second);
         } else {
             FieldCodec::Encode(def, change.Value, impl.CodePage, out, where);
         }
-        low = std::min(low, offset);
-        high = std::max(high, offset + size);
+        patch.Low = std::min(patch.Low, offset);
+        patch.High = std::max(patch.High, offset + size);
     }
+    if (changes.empty())
+        patch.Low = patch.High = 0;
+    std::vector<std::uint8_t> result = patch.New;
+    s.Patches.push_back(std::move(patch));
+    return result;
+}
 
-    // A memo that fits its leader is stored in the record alone. A longer one
-    // goes into a new block at the end of the .mb, which is written and synced
-    // before the record refers to it: a failure or crash before the record
-    // write leaves at worst a block that nothing refers to. The .mb is locked
-    // as well as the .db (always in that order, and without waiting) while it
-    // grows, which also keeps out a process that writes the blob file without
-    // going through this table's lock.
-    std::optional<TBlobAppender> blobs;
-    if (mbFile) {
-        if (std::any_of(memos.begin(), memos.end(),
-                        [](const TMemo& memo) { return memo.External; }))
-            blobs.emplace(*mbFile, env);
-        else
-            TBlobAppender::Check(*mbFile, env);
-    }
-    for (const TMemo& memo : memos) {
-        const std::span<const std::uint8_t> data(
-            reinterpret_cast<const std::uint8_t*>(memo.Data.constData()),
-            static_cast<std::size_t>(memo.Data.size()));
-        const auto [pointer, mod] =
-            memo.External ? blobs->Add(data) : std::pair<std::uint32_t, std::uint16_t>{0, 0};
-        FieldCodec::PutBlobField(memo.Field, data, pointer, mod);
-    }
+// Longer memos go into new blocks at the end of the .mb, which are written and
+// synced before any record refers to them: a failure or crash before the
+// record writes leaves at worst blocks that nothing refers to. The .mb is
+// locked as well as the .db (always in that order, and without waiting) while
+// it grows, which also keeps out a process that writes the blob file without
+// going through this table's lock. Then the records are written in file
+// order, each as one write, and the table is synced once.
+void TRecordBatch::Commit() {
+    TState& s = *FState;
+    std::vector<TPatch> patches = std::move(s.Patches);
+    s.Patches.clear();
+    std::optional<TBlobAppender> blobs = std::move(s.Blobs);
+    s.Blobs.reset();
+    const QString& where = s.Table->Impl().Where;
     if (blobs)
         blobs->Commit();
 
-    const qint64 at = pos.Offset + static_cast<qint64>(low);
-    const TIoStatus written = lock.WriteAt(std::span(updated).subspan(low, high - low), at);
-    if (!written.Ok()) {
-        // A part of the new bytes may be in the file. The old ones go back
-        // and are synced before the new .mb blocks go, so that no state of
-        // the files has the record refer to a block that is gone.
-        const bool restored =
-            lock.WriteAt(std::span(current).subspan(low, high - low), at).Ok() && lock.Sync().Ok();
-        if (blobs && restored)
-            blobs->Rollback();
-        throw EDBEngineError(
-            DBErrorCode::General,
-            QStringLiteral("%1: the record could not be written: %2").arg(where, written.Reason()));
-    }
+    std::sort(patches.begin(), patches.end(),
+              [](const TPatch& a, const TPatch& b) { return a.Pos.Offset < b.Pos.Offset; });
+    const auto write = [&s](const TPatch& patch, const std::vector<std::uint8_t>& bytes) {
+        if (patch.High == patch.Low)
+            return TIoStatus();
+        return s.Lock.WriteAt(std::span(bytes).subspan(patch.Low, patch.High - patch.Low),
+                              patch.Pos.Offset + static_cast<qint64>(patch.Low));
+    };
+    TIoStatus status;
+    std::size_t done = 0;
+    for (; done < patches.size() && status.Ok(); ++done)
+        status = write(patches[done], patches[done].New);
+    if (status.Ok())
+        status = s.Lock.Sync();
+    if (status.Ok())
+        return;
+    // A part of the new bytes may be in the file. The old ones go back and
+    // are synced before the new .mb blocks go, so that no state of the files
+    // has a record refer to a block that is gone.
+    // The record whose write failed, which may be torn, goes back first.
+    bool restored = true;
+    for (std::size_t back = done; back-- > 0;)
+        restored = write(patches[back], patches[back].Old).Ok() && restored;
+    restored = restored && s.Lock.Sync().Ok();
+    if (blobs && restored)
+        blobs->Rollback();
+    throw EDBEngineError(
+        DBErrorCode::General,
+        QStringLiteral("%1: the records could not be written: %2").arg(where, status.Reason()));
 }
-
-} // namespace
 
 void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
                          std::span<const std::uint8_t> expected,
                          const std::vector<TFieldChange>& changes, TFileEnv& env) {
-    std::vector<TChange> converted;
-    for (const TFieldChange& change : changes)
-        converted.push_back({change.Field, change.Value, std::nullopt});
-    UpdateInPlace(file, pos, expected, converted, env);
+    if (changes.empty())
+        return;
+    TRecordBatch batch(file, env);
+    batch.Update(pos, expected, changes);
+    batch.Commit();
 }
 
 void RestoreFieldsInPlace(const std::filesystem::path& file, TRecordPos pos,
                           std::span<const std::uint8_t> expected,
                           const std::vector<TFieldBytes>& fields, TFileEnv& env) {
-    std::vector<TChange> converted;
-    for (const TFieldBytes& field : fields)
-        converted.push_back({field.Field, TValue(), field.Bytes});
-    UpdateInPlace(file, pos, expected, converted, env);
+    if (fields.empty())
+        return;
+    TRecordBatch batch(file, env);
+    batch.Restore(pos, expected, fields);
+    batch.Commit();
 }

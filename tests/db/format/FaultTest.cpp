@@ -1,16 +1,18 @@
 // Writes through the fault-injecting file layer, with every operation in turn
 // as the point of a crash or of a failure. A crash leaves a table that our
-// reader and pxlib read, with the record wholly as before or wholly as
-// written, and that takes the same update again; a failure leaves every file
-// as it was, or the update complete when the engine could do without the
-// operation that failed.
-#include "support/FaultFileEnv.h"
+// reader and pxlib read, with each record updated wholly as before or wholly
+// as written, that takes the same update again, and from which putting the
+// old field bytes back restores the .db byte for byte; a failure leaves every
+// file as it was, or the update complete when the engine could do without
+// the operation that failed.
 #include "FormatTestSupport.h"
+#include "support/FaultFileEnv.h"
 #include "support/PxlibTable.h"
 
 #include "db/format/CodePage.h"
 #include "db/format/DBEngineError.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <set>
@@ -84,34 +86,43 @@ TTableCase EngineTable() {
     return table;
 }
 
+// The same changes to each record of a batch.
 struct TUpdateCase {
     const char* Case;
-    bool Engine; // events.db, else notes.db
-    int Record;  // 1-based, in chain order
+    bool Engine;              // events.db, else notes.db
+    std::vector<int> Records; // 1-based, in chain order
     std::vector<std::pair<const char*, TValue>> Changes;
 };
 
 const TUpdateCase UpdateCases[] = {
-    {"text and number", false, 2, {{"Name", QStringLiteral("changed")}, {"Qty", 99.5}}},
-    {"memo within the leader", false, 2, {{"Notes", QStringLiteral("tiny")}}},
-    {"memo into a group block", false, 3, {{"Notes", QString(300, QLatin1Char('x'))}}},
+    {"text and number", false, {2}, {{"Name", QStringLiteral("changed")}, {"Qty", 99.5}}},
+    {"memo within the leader", false, {2}, {{"Notes", QStringLiteral("tiny")}}},
+    {"memo into a group block", false, {3}, {{"Notes", QString(300, QLatin1Char('x'))}}},
     {"memo into a block of its own",
      false,
-     1,
+     {1},
      {{"Notes", QString(9000, QLatin1Char('y'))}, {"Name", QStringLiteral("both")}}},
-    {"memo cleared", false, 4, {{"Notes", TValue()}}},
+    {"memo cleared", false, {4}, {{"Notes", TValue()}}},
     {"engine table: name and price",
      true,
-     2,
+     {2},
      {{"Event_Name", QStringLiteral("Changed")}, {"Ticket_price", 12.5}}},
     {"engine table: memo into a group block",
      true,
-     4,
+     {4},
      {{"Event_Description", QString(500, QLatin1Char('e'))}}},
     {"engine table: memo into a block of its own and the price",
      true,
-     3,
+     {3},
      {{"Event_Description", QString(5000, QLatin1Char('f'))}, {"Ticket_price", 1.0}}},
+    {"batch: text and memos of three records, each into a group block",
+     false,
+     {1, 3, 5},
+     {{"Name", QStringLiteral("batch")}, {"Notes", QString(400, QLatin1Char('b'))}}},
+    {"engine table batch: memo into blocks of their own and the price",
+     true,
+     {1, 2, 4},
+     {{"Event_Description", QString(5000, QLatin1Char('g'))}, {"Ticket_price", 3.0}}},
 };
 
 // pxlib reads the table in `image` as our reader did (`rows`): the same
@@ -164,16 +175,33 @@ public:
         }
         int n = 0;
         reader->ForEachRecord([&](const TRecordView& record) {
-            if (++n != update.Record)
-                return true;
-            FPos = record.Position();
-            FExpected.assign(record.Bytes().begin(), record.Bytes().end());
-            return false;
+            ++n;
+            if (std::find(update.Records.begin(), update.Records.end(), n) !=
+                update.Records.end()) {
+                FPositions.push_back(record.Position());
+                FExpected.emplace_back(record.Bytes().begin(), record.Bytes().end());
+                FIndexes.push_back(static_cast<std::size_t>(n - 1));
+                std::vector<TFieldBytes> old;
+                for (const TFieldChange& change : FChanges) {
+                    const auto bytes = record.FieldBytes(change.Field);
+                    old.push_back({change.Field, {bytes.begin(), bytes.end()}});
+                }
+                FOld.push_back(std::move(old));
+            }
+            return true;
         });
-        FIndex = static_cast<std::size_t>(update.Record - 1);
+        EXPECT_EQ(FPositions.size(), update.Records.size());
         Before = ReadRows(FTable.Start, FTable.Db);
         Reference = Run([](TFaultFileEnv&) {});
         After = ReadRows(Reference.Files, FTable.Db);
+    }
+
+    // Stages every record of the case in one batch and commits it.
+    void Update(TFileEnv& env, const std::vector<std::vector<std::uint8_t>>& expected) const {
+        TRecordBatch batch(FTable.Db, env);
+        for (std::size_t r = 0; r < FPositions.size(); ++r)
+            batch.Update(FPositions[r], expected[r], FChanges);
+        batch.Commit();
     }
 
     TRun Run(const std::function<void(TFaultFileEnv&)>& arm) const {
@@ -182,7 +210,7 @@ public:
         arm(env);
         TRun run;
         try {
-            UpdateRecordInPlace(FTable.Db, FPos, FExpected, FChanges, env);
+            Update(env, FExpected);
         } catch (const EDBEngineError& error) {
             run.Raised = true;
             run.Error = error.Message();
@@ -195,10 +223,13 @@ public:
     }
 
     // Checks a state of the files that a crash left: our reader validates it
-    // and reads every value, every record but the updated one is as before,
-    // and that one wholly as before or wholly as written; pxlib reads the
-    // same records and memos; the same update, made again, succeeds. Counts
-    // the state as before or after; a state seen before is not checked again.
+    // and reads every value, every record but the updated ones is as before,
+    // and each of those wholly as before or wholly as written; pxlib reads
+    // the same records and memos; the same update, made again, succeeds; and
+    // the old bytes of the changed fields, put back where the update wrote,
+    // give back the .db byte for byte. Counts the state as before (no record
+    // written) or after (some written); a state seen before is not checked
+    // again.
     void CheckCrashState(const TFileImage& image) {
         if (!FChecked.insert(image).second)
             return;
@@ -210,17 +241,36 @@ public:
             return;
         }
         ASSERT_EQ(rows.Bytes.size(), Before.Bytes.size());
-        const bool written = rows.Bytes[FIndex] != Before.Bytes[FIndex];
-        const TRows& expected = written ? After : Before;
-        EXPECT_EQ(rows.Bytes, expected.Bytes) << (written ? "a record is torn" : "");
+        TRows expected = Before;
+        std::vector<std::vector<std::uint8_t>> current;
+        std::vector<bool> written;
+        for (const std::size_t index : FIndexes) {
+            written.push_back(rows.Bytes[index] != Before.Bytes[index]);
+            if (written.back()) {
+                expected.Bytes[index] = After.Bytes[index];
+                expected.Values[index] = After.Values[index];
+            }
+            current.push_back(rows.Bytes[index]);
+        }
+        EXPECT_EQ(rows.Bytes, expected.Bytes) << "a record is torn or a wrong one written";
         EXPECT_EQ(rows.Values, expected.Values);
-        ++(written ? StatesAfter : StatesBefore);
+        const bool any = std::find(written.begin(), written.end(), true) != written.end();
+        ++(any ? StatesAfter : StatesBefore);
 
         CheckWithPxlib(image, FTable, rows);
 
         TMemFileEnv again(image);
-        ASSERT_NO_THROW(UpdateRecordInPlace(FTable.Db, FPos, rows.Bytes[FIndex], FChanges, again));
+        ASSERT_NO_THROW(Update(again, current));
         EXPECT_EQ(ReadRows(again.Files(), FTable.Db).Values, After.Values);
+
+        TMemFileEnv undone(image);
+        TRecordBatch restore(FTable.Db, undone);
+        for (std::size_t r = 0; r < FPositions.size(); ++r)
+            if (written[r])
+                restore.Restore(FPositions[r], current[r], FOld[r]);
+        restore.Commit();
+        EXPECT_EQ(undone.Contents(FTable.Db), FTable.Start.at(FTable.Db))
+            << "the old field bytes do not give back the .db";
     }
 
     const TFileImage& Start() const { return FTable.Start; }
@@ -233,10 +283,11 @@ public:
 
 private:
     TTableCase FTable;
-    TRecordPos FPos;
-    std::vector<std::uint8_t> FExpected;
+    std::vector<TRecordPos> FPositions;
+    std::vector<std::vector<std::uint8_t>> FExpected;
+    std::vector<std::size_t> FIndexes;
+    std::vector<std::vector<TFieldBytes>> FOld;
     std::vector<TFieldChange> FChanges;
-    std::size_t FIndex = 0;
     std::set<TFileImage> FChecked;
 };
 
@@ -264,7 +315,7 @@ class FaultPoints : public ::testing::TestWithParam<TUpdateCase> {};
 // A crash after each operation of the update, from before the first to after
 // the last, in every state it could leave the files in: what was written to
 // each file since its last sync lost or kept.
-TEST_P(FaultPoints, ACrashAtAnyPointLeavesTheRecordWhollyOldOrWhollyNew) {
+TEST_P(FaultPoints, ACrashAtAnyPointLeavesEachRecordWhollyOldOrWhollyNew) {
     const TUpdateCase& update = GetParam();
     if (update.Engine)
         REQUIRE_FIXTURES();
