@@ -12,6 +12,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 TBenchArgs ParseBenchArgs(const QStringList& args, int defaultRuns, const char* usage) {
     TBenchArgs result;
@@ -110,4 +116,34 @@ double MedianOf(int runs, const std::function<double()>& run) {
 void ReportRatio(const char* what, double measured, double floor, const char* floorName) {
     std::printf("%-7s %9.2f ms   %s %9.2f ms   ratio %5.2f\n", what, measured * 1e3, floorName,
                 floor * 1e3, measured / floor);
+}
+
+// Runs `program` with `args` (output to /dev/null) and waits for exactly that
+// child, so that its own peak resident size is known.
+TChildRun Spawn(const QString& program, const QStringList& args) {
+    std::vector<QByteArray> bytes = {program.toLocal8Bit()};
+    for (const QString& a : args)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        Die("cannot start " + program);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        Die("lost " + program);
+    TChildRun run{static_cast<double>(timer.nsecsElapsed()) / 1e9, usage.ru_maxrss};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Die(program + " " + args.join(' ') + " failed");
+    return run;
 }

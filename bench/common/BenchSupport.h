@@ -27,6 +27,16 @@ double MedianOf(int runs, const std::function<double()>& run);
 void ReportRatio(const char* what, double measured, double floor,
                  const char* floorName = "bare query");
 
+// How a program run as a child went: its time and its own peak resident size.
+struct TChildRun {
+    double Seconds = 0;
+    long PeakKiB = 0;
+};
+
+// Runs `program` with `args` (output to /dev/null) and waits for exactly that
+// child; dies when it fails.
+TChildRun Spawn(const QString& program, const QStringList& args);
+
 // Writes the sample project space with a scaled project of `lineItems` line
 // items into work/space unless it is there already; returns the project's folder.
 QString ScaledProject(const QString& work, qint64 lineItems);

@@ -18,53 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
-
-namespace {
-
-struct TChildRun {
-    double Seconds = 0;
-    long PeakKiB = 0;
-};
-
-// Runs `program` with `args` (output to /dev/null) and waits for exactly that
-// child, so that its own peak resident size is known.
-TChildRun Spawn(const QString& program, const QStringList& args) {
-    std::vector<QByteArray> bytes = {program.toLocal8Bit()};
-    for (const QString& a : args)
-        bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        Die("cannot start " + program);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        Die("lost " + program);
-    TChildRun run{static_cast<double>(timer.nsecsElapsed()) / 1e9, usage.ru_maxrss};
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        Die(program + " " + args.join(' ') + " failed");
-    return run;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -120,7 +120,7 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
         std::vector<std::uint8_t> current;
         if (places[r]) {
             try {
-                batch.LockRecord(*places[r]);
+                batch.CheckNotInEdit(*places[r]);
             } catch (...) {
                 commit();
                 throw;

@@ -167,6 +167,17 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
     }
 
     const QString milestone = MilestoneField();
+    // The reference text changes once a minute; it is made anew only then.
+    qint64 minute = -1;
+    QString reference;
+    const auto referenceNow = [&] {
+        const QDateTime now = Now();
+        if (now.toSecsSinceEpoch() / 60 != minute) {
+            minute = now.toSecsSinceEpoch() / 60;
+            reference = ReferenceText(now);
+        }
+        return reference;
+    };
     std::size_t next = 0; // the journal's record of the next line item
     try {
         if (writer)
@@ -205,10 +216,10 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
                     // A narrow field keeps the characters that fit.
                     changes.push_back(
                         {journal.Fields.back(),
-                         batch->Table().FitText(journal.Fields.back(), ReferenceText(Now()))});
+                         batch->Table().FitText(journal.Fields.back(), referenceNow())});
                 std::vector<std::uint8_t> written;
                 try {
-                    batch->LockRecord(item.Pos);
+                    batch->CheckNotInEdit(item.Pos);
                     written = batch->Update(item.Pos, item.Bytes, changes);
                 } catch (...) {
                     // What was staged before this line item is written.

@@ -55,7 +55,9 @@ void DebugLog(const QString& message) {
                             QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     if (lines.size() > MaxLogLines)
         lines.erase(lines.begin(), lines.end() - MaxLogLines);
-    if (!ReplaceFileAtomically(path, (lines.join(u'\n') + u'\n').toUtf8()))
+    // A diagnostic line is not worth a wait for the disk: a crash may lose
+    // the newest lines, never the file.
+    if (!ReplaceFileAtomically(path, (lines.join(u'\n') + u'\n').toUtf8(), TSync::No))
         LogDisabled = true;
 }
 

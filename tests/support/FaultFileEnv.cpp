@@ -71,6 +71,11 @@ public:
                         [&] { return FBase->LockHold(exclusive); });
     }
 
+    TIoStatus ProbeByte(qint64 offset) override {
+        return FEnv.Run(QStringLiteral("probe byte %1 ").arg(offset) + FName,
+                        [&] { return FBase->ProbeByte(offset); });
+    }
+
     TIoStatus LockByte(qint64 offset) override {
         return FEnv.Run(QStringLiteral("lock byte %1 ").arg(offset) + FName,
                         [&] { return FBase->LockByte(offset); });

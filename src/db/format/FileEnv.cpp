@@ -110,6 +110,19 @@ public:
         return SetLock(lock);
     }
 
+    TIoStatus ProbeByte(qint64 offset) override {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = offset;
+        lock.l_len = 1;
+        if (::fcntl(FHandle, F_OFD_GETLK, &lock) != 0)
+            return FromErrno(errno);
+        if (lock.l_type != F_UNLCK)
+            return {TIoError::Busy, QStringLiteral("Resource temporarily unavailable")};
+        return {};
+    }
+
     TIoStatus LockByte(qint64 offset) override {
         struct flock lock {};
         lock.l_type = F_WRLCK;

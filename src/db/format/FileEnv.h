@@ -71,6 +71,8 @@ public:
     // a table in one run takes it first, so that a second such run is refused
     // before it changes anything) and its record locks (RecordLockOffset).
     virtual TIoStatus LockByte(qint64 offset) = 0;
+    // Busy when another handle holds the lock byte at `offset`; takes nothing.
+    virtual TIoStatus ProbeByte(qint64 offset) = 0;
 };
 
 // Where the hold byte lies: beyond the largest table file of the format.

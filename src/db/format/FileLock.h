@@ -29,8 +29,8 @@ public:
     }
     TIoStatus Sync() const { return FFile->Sync(); }
     TIoStatus Truncate(qint64 size) const { return FFile->Truncate(size); }
-    // Takes the lock byte at `offset` (TOpenFile::LockByte) on this handle.
-    TIoStatus LockByte(qint64 offset) const { return FFile->LockByte(offset); }
+    // Busy when another handle holds the lock byte at `offset`.
+    TIoStatus ProbeByte(qint64 offset) const { return FFile->ProbeByte(offset); }
 
 private:
     std::unique_ptr<TOpenFile> FFile;

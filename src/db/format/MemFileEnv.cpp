@@ -101,6 +101,13 @@ public:
         return {};
     }
 
+    TIoStatus ProbeByte(qint64 offset) override {
+        const auto held = FNode->Bytes.find(offset);
+        if (held != FNode->Bytes.end() && held->second != this)
+            return {TIoError::Busy, QStringLiteral("Resource temporarily unavailable")};
+        return {};
+    }
+
     TIoStatus LockByte(qint64 offset) override {
         if (!FWritable)
             return {TIoError::Failed, QStringLiteral("Bad file descriptor")};

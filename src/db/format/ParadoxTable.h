@@ -165,10 +165,12 @@ public:
 
     // The table as the batch opened it.
     const TParadoxTable& Table() const;
-    // Takes the lock of the record at `pos` (RecordLockOffset) for as long as
-    // the batch lives; EDBEngineError(Locked) "Record locked by another user"
-    // when another program has the record in edit.
-    void LockRecord(TRecordPos pos);
+    // Raises EDBEngineError(Locked) "Record locked by another user" when
+    // another program has the record at `pos` in edit (holds its lock byte,
+    // RecordLockOffset). The batch takes no record lock itself: while it
+    // lives it holds the table's lock, and a program that takes the record
+    // into edit meanwhile finds, when it posts, that the record has changed.
+    void CheckNotInEdit(TRecordPos pos) const;
     // Stages new values of fields of the record at `pos`, which must still hold
     // `expected`; returns the bytes the record will have (a memo longer than
     // its leader gets its .mb reference only at Commit).

@@ -125,9 +125,9 @@ std::vector<std::uint8_t> TRecordBatch::Restore(TRecordPos pos,
     return Stage(pos, expected, converted);
 }
 
-void TRecordBatch::LockRecord(TRecordPos pos) {
-    TState& s = *FState;
-    const TIoStatus locked = s.Lock.LockByte(RecordLockOffset(pos.Offset));
+void TRecordBatch::CheckNotInEdit(TRecordPos pos) const {
+    const TState& s = *FState;
+    const TIoStatus locked = s.Lock.ProbeByte(RecordLockOffset(pos.Offset));
     if (locked.Error() == TIoError::Busy)
         throw EDBEngineError(DBErrorCode::Locked,
                              QStringLiteral("Record locked by another user. Table: %1")
