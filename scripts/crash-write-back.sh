@@ -55,6 +55,7 @@ trap cleanup EXIT
 project=$work/space/Projects/SCALED
 mkdir -p "$work/pristine" "$work/home" "$work/tmp"
 cp "$project"/ostr_prd.* "$work/pristine/"
+ls -A "$project" > "$work/listing"
 printf '[OPTIONS]\nINCMILELOG=1\nMILEINDEX=2\nINCREFLOG=1\n' > "$work/home/Varnel.INI"
 export VARNEL_HOME=$work/home VARNEL_REGISTRY=$work/space/Registry.reg TMPDIR=$work/tmp
 export LC_ALL=C.UTF-8
@@ -62,15 +63,14 @@ unset Temp TEMP
 
 now_ms() { date +%s%3N; }
 
-# Puts the table back as the sample wrote it, without the record lock files
-# a killed run leaves beside it; returns how many there were.
+# Puts the table back as the sample wrote it; sets `stale` to the number of
+# files a run left in the project folder that the sample did not write there
+# (no read, export or write-back should leave any).
 restore() {
-  local locks
-  locks=$(find "$project" -maxdepth 1 -name '*.lck' | wc -l)
-  rm -f "$project"/*.lck "$project"/ostr_prd.*
+  stale=$(ls -A "$project" | grep -cvxF -f "$work/listing" || true)
+  rm -f "$project"/ostr_prd.*
   cp "$work/pristine"/ostr_prd.* "$project/"
   rm -rf "$work/home/HVNInbox"
-  stale=$locks
 }
 
 logged() { grep -c "${progress:-Logging item}" "$work/err" || true; }
@@ -121,7 +121,7 @@ if [ "$undo" -eq 1 ]; then
   cp -r "$work/home/WriteBacks" "$work/journal"
   progress='Restoring item'
   for run in $(seq 1 "$runs"); do
-    rm -f "$project"/*.lck "$project"/ostr_prd.*
+    rm -f "$project"/ostr_prd.*
     cp "$work/written"/ostr_prd.* "$project/"
     rm -rf "$work/home/WriteBacks"
     cp -r "$work/journal" "$work/home/WriteBacks"
@@ -189,6 +189,6 @@ echo "runs: $runs ($killed killed during the write-back, $finished finished firs
   "line items per table: $items, of which a whole write-back marks $marked_all"
 echo "over all runs: $sum_marked marked, $sum_milestone with the milestone only," \
   "$sum_reference with the reference only, $sum_untouched untouched;" \
-  "$stale_runs runs left a record lock file"
+  "$stale_runs runs left a file in the project folder"
 echo "tables failing the check: $failed"
 [ "$failed" -eq 0 ]
