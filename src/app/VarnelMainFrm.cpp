@@ -654,7 +654,7 @@ void TVarnelMainFrm::FormResize() {
         FPanels[i]->setFixedWidth(panels[i]);
 }
 
-void TVarnelMainFrm::FormRepaint() {
+void TVarnelMainFrm::FormRepaint(bool readChecklist) {
     if (OstraneRec.ProjectOpen) {
         NotebookMain->setCurrentIndex(1);
         EditJobNo->setText(AppRec.JobNumber);
@@ -662,7 +662,7 @@ void TVarnelMainFrm::FormRepaint() {
         setWindowTitle(MainWindowTitle(true, OstraneRec.ProjectPath, OstraneRec.ProjectTitle));
         ShowStatus(0, QStringLiteral("Project ") + OstraneRec.ProjectTitle +
                           QStringLiteral(" Active, select for export."));
-        DoPhaseChecklist();
+        DoPhaseChecklist(readChecklist);
         SetButtons(true);
     } else {
         FChecklist.Clear();
@@ -677,9 +677,11 @@ void TVarnelMainFrm::FormRepaint() {
                                                         : QStringLiteral("LOG=OFF"));
 }
 
-void TVarnelMainFrm::DoPhaseChecklist() {
+void TVarnelMainFrm::DoPhaseChecklist(bool read) {
     SetButtons(true);
     ShowStatus(0, QStringLiteral("Select Phase"));
+    if (!read)
+        return;
     ::DoPhaseChecklist(FChecklist, FPrompt);
     if (!OstraneRec.ProjectOpen)
         SetButtons(false);
@@ -710,7 +712,8 @@ void TVarnelMainFrm::DoOpen() {
         ShowChecklist();
         RefreshItems();
     }
-    FormRepaint();
+    // Opening the project has just read the check list.
+    FormRepaint(!chosen.Selected);
 }
 
 void TVarnelMainFrm::RefreshItems() {

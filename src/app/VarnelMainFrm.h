@@ -69,10 +69,13 @@ public:
 
     void ShowStatus(int panel, const QString& text);
     void SetButtons(bool enabled);
-    void FormRepaint();
+    // Shows the window as the settings and the open project say; the check
+    // list is read again from the project unless `readChecklist` is false
+    // (it was read just before).
+    void FormRepaint(bool readChecklist = true);
     void DoOpen();
     void RefreshItems();
-    void DoPhaseChecklist();
+    void DoPhaseChecklist(bool read = true);
 
     TPhaseChecklist& Checklist() { return FChecklist; }
     TLineItems& LineItems() { return FLineItems; }

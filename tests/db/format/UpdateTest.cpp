@@ -1,8 +1,8 @@
 // In-place updates of real tables: only the changed fields' bytes move, and
 // every refusal leaves the file as it was.
-#include "support/FaultFileEnv.h"
 #include "FormatTestSupport.h"
 #include "support/EngineErrorCode.h"
+#include "support/FaultFileEnv.h"
 #include "support/PxlibTable.h"
 
 #include "db/format/BlobFile.h"
