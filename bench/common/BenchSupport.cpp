@@ -5,6 +5,7 @@
 #include "export/ExportQueries.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -146,4 +147,18 @@ TChildRun Spawn(const QString& program, const QStringList& args) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         Die(program + " " + args.join(' ') + " failed");
     return run;
+}
+
+QString CliHome(const QString& work, const QByteArray& ini) {
+    const QString home = work + "/home";
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    if (!ini.isEmpty()) {
+        QFile file(home + "/Varnel.INI");
+        if (!file.open(QIODevice::WriteOnly) || file.write(ini) != ini.size())
+            Die("cannot write " + file.fileName());
+    }
+    qputenv("VARNEL_HOME", home.toLocal8Bit());
+    qputenv("VARNEL_REGISTRY", (work + "/space/Registry.reg").toLocal8Bit());
+    return home;
 }

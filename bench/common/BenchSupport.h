@@ -27,6 +27,11 @@ double MedianOf(int runs, const std::function<double()>& run);
 void ReportRatio(const char* what, double measured, double floor,
                  const char* floorName = "bare query");
 
+// Makes work/home an empty program folder, with `ini` as its Varnel.INI when
+// given, and points VARNEL_HOME at it and VARNEL_REGISTRY at the registry of
+// work/space, so that varnel-cli run as a child works there. Returns the folder.
+QString CliHome(const QString& work, const QByteArray& ini = {});
+
 // How a program run as a child went: its time and its own peak resident size.
 struct TChildRun {
     double Seconds = 0;

@@ -10,7 +10,6 @@
 #include "export/ExportQueries.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -27,14 +26,8 @@ int main(int argc, char** argv) {
     QTemporaryDir temp;
     const QString work = args.Keep.isEmpty() ? temp.path() : args.Keep;
     const QString folder = ScaledProject(work, args.LineItems);
-    const QString space = work + "/space";
-
     // The command line runs in a program folder of its own, on the space's registry.
-    const QString home = work + "/home";
-    QDir(home).removeRecursively();
-    QDir().mkpath(home);
-    qputenv("VARNEL_HOME", home.toLocal8Bit());
-    qputenv("VARNEL_REGISTRY", (space + "/Registry.reg").toLocal8Bit());
+    const QString home = CliHome(work);
     const QStringList exportArgs = {"export", "Scaled Estimate", "--all", "--tasks",
                                     "task",   "--subjobs",       "--job", "1207"};
     std::vector<double> times;

@@ -5,8 +5,6 @@
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -19,19 +17,8 @@ int main(int argc, char** argv) {
                        "usage: bench-write-back [--line-items N] [--runs N] [--keep DIR]");
     QTemporaryDir temp;
     const QString work = args.Keep.isEmpty() ? temp.path() : args.Keep;
-    const QString folder = ScaledProject(work, args.LineItems);
-    const QString space = work + "/space";
-
-    const QString home = work + "/home";
-    QDir(home).removeRecursively();
-    QDir().mkpath(home);
-    QFile ini(home + "/Varnel.INI");
-    if (!ini.open(QIODevice::WriteOnly) ||
-        ini.write("[OPTIONS]\nINCMILELOG=1\nMILEINDEX=2\nINCREFLOG=1\n") < 0)
-        Die("cannot write " + ini.fileName());
-    ini.close();
-    qputenv("VARNEL_HOME", home.toLocal8Bit());
-    qputenv("VARNEL_REGISTRY", (space + "/Registry.reg").toLocal8Bit());
+    ScaledProject(work, args.LineItems);
+    CliHome(work, "[OPTIONS]\nINCMILELOG=1\nMILEINDEX=2\nINCREFLOG=1\n");
 
     const QString cli = QStringLiteral(VARNEL_CLI_TOOL);
     const QStringList exportArgs = {"export", "Scaled Estimate", "--all"};

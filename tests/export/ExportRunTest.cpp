@@ -13,6 +13,7 @@
 #include "settings/OstraneRec.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TestFiles.h"
 #include "varnel-sample/SampleSpace.h"
 
 #include <QDate>
@@ -39,17 +40,6 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes);
-}
-
-// Every file below `folder` with its bytes, by path relative to `folder`.
-std::map<QString, QByteArray> Snapshot(const QString& folder) {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[QDir(folder).relativeFilePath(path)] = ReadBytes(path);
-    }
-    return files;
 }
 
 QByteArray Crlf(const QStringList& lines) {
@@ -252,7 +242,7 @@ TEST_P(WorkedExample, FilesAndLogByteForByte) {
         expected[QStringLiteral("Tasks.csv")] = Crlf(file(CombinedTaskLines));
     }
     EXPECT_EQ(Log, log);
-    EXPECT_EQ(Snapshot(App.Inbox), expected);
+    EXPECT_EQ(FilesBelow(App.Inbox), expected);
     EXPECT_TRUE(QFileInfo(Inbox(QStringLiteral("backups"))).isDir());
     EXPECT_EQ(Prompt.Shown(), QStringList());
     EXPECT_EQ(view.Events, (QStringList{QStringLiteral("disabled"), QStringLiteral("clear"),
@@ -374,9 +364,9 @@ TEST_F(ExportRunTest, BackupsHoldThePreviousRun) {
         ASSERT_TRUE(ExportOk);
     };
     runAs("1");
-    const std::map<QString, QByteArray> first = Snapshot(App.Inbox);
+    const std::map<QString, QByteArray> first = FilesBelow(App.Inbox);
     runAs("2");
-    const std::map<QString, QByteArray> second = Snapshot(App.Inbox);
+    const std::map<QString, QByteArray> second = FilesBelow(App.Inbox);
     std::map<QString, QByteArray> expected;
     for (const auto& [name, bytes] : first) {
         expected[QStringLiteral("backups/") + name] = bytes;
@@ -391,7 +381,7 @@ TEST_F(ExportRunTest, BackupsHoldThePreviousRun) {
     EXPECT_NE(first.at(QStringLiteral("Job.csv")), second.at(QStringLiteral("Job.csv")));
 
     runAs("3");
-    const std::map<QString, QByteArray> third = Snapshot(App.Inbox);
+    const std::map<QString, QByteArray> third = FilesBelow(App.Inbox);
     for (const auto& [name, bytes] : second) {
         if (!name.startsWith(QStringLiteral("backups/"))) {
             EXPECT_EQ(third.at(QStringLiteral("backups/") + name), bytes) << name.toStdString();
@@ -403,14 +393,14 @@ TEST_F(ExportRunTest, BackupsHoldThePreviousRun) {
     // and no new one is written.
     App.AsPhases = false;
     runAs("4");
-    const std::map<QString, QByteArray> fourth = Snapshot(App.Inbox);
+    const std::map<QString, QByteArray> fourth = FilesBelow(App.Inbox);
     EXPECT_EQ(fourth.count(QStringLiteral("SubJobs.csv")), 0u);
     EXPECT_EQ(fourth.at(QStringLiteral("backups/SubJobs.csv")),
               third.at(QStringLiteral("SubJobs.csv")));
     EXPECT_EQ(fourth.size(), 5u);
     // One more run leaves no sub-jobs file anywhere.
     runAs("5");
-    EXPECT_EQ(Snapshot(App.Inbox).size(), 4u);
+    EXPECT_EQ(FilesBelow(App.Inbox).size(), 4u);
     EXPECT_FALSE(QFileInfo::exists(Inbox(QStringLiteral("backups/SubJobs.csv"))));
 }
 
@@ -429,7 +419,7 @@ TEST_F(ExportRunTest, UnreadableProjectTable) {
     Prompt.ExpectMessage(QStringLiteral("Table open error @ \r\n\r\n") +
                              EngineError(App.MyTemp, ExportQueries::LaborPhase),
                          TMsgType::Warning, TMsgButtons::Ok);
-    const auto projectBefore = Snapshot(Project);
+    const auto projectBefore = FilesBelow(Project);
 
     TRecordingView view;
     EXPECT_FALSE(RunExport(&view));
@@ -437,9 +427,9 @@ TEST_F(ExportRunTest, UnreadableProjectTable) {
     EXPECT_FALSE(Ostrane.ProjectOpen);
     EXPECT_EQ(Log, Head() << NothingSent);
     // Nothing was sent: the previous job file is where it was.
-    EXPECT_EQ(Snapshot(App.Inbox),
+    EXPECT_EQ(FilesBelow(App.Inbox),
               (std::map<QString, QByteArray>{{QStringLiteral("Job.csv"), "old job\r\n"}}));
-    EXPECT_EQ(Snapshot(Project), projectBefore);
+    EXPECT_EQ(FilesBelow(Project), projectBefore);
     EXPECT_FALSE(WorkTableLeft);
     EXPECT_EQ(view.Events.last(), QStringLiteral("enabled"));
 }
@@ -485,14 +475,14 @@ TEST_F(ExportRunTest, InboxThatCannotBeUsedEndsTheRun) {
     for (const TCase& c : cases) {
         App.Inbox = c.Inbox;
         Prompt.ExpectStandardError(c.Error);
-        const auto exeBefore = Snapshot(App.ExePath);
+        const auto exeBefore = FilesBelow(App.ExePath);
         TRecordingView view;
         EXPECT_FALSE(RunExport(&view));
         EXPECT_FALSE(ExportOk);
         EXPECT_TRUE(Ostrane.ProjectOpen);
         EXPECT_EQ(Log, Head() << c.Error << NothingSent);
         EXPECT_EQ(App.Inbox, c.Inbox);
-        EXPECT_EQ(Snapshot(App.ExePath), exeBefore);
+        EXPECT_EQ(FilesBelow(App.ExePath), exeBefore);
         EXPECT_EQ(view.Events.last(), QStringLiteral("enabled"));
     }
     EXPECT_EQ(ReadBytes(FDir.filePath(QStringLiteral("plainfile"))), QByteArray("x"));
@@ -502,7 +492,7 @@ TEST_F(ExportRunTest, InboxThatCannotBeUsedEndsTheRun) {
 // before any work, with the reason; the inbox keeps the previous generation.
 TEST_F(ExportRunTest, NamesThatWouldBreakTheFilesAreRefused) {
     ASSERT_TRUE(RunExport());
-    const auto inboxBefore = Snapshot(App.Inbox);
+    const auto inboxBefore = FilesBelow(App.Inbox);
     struct TCase {
         QString JobNumber;
         QString JobFile;
@@ -531,7 +521,7 @@ TEST_F(ExportRunTest, NamesThatWouldBreakTheFilesAreRefused) {
         EXPECT_FALSE(RunExport());
         EXPECT_FALSE(ExportOk);
         EXPECT_EQ(Log, Head() << problem << NothingSent);
-        EXPECT_EQ(Snapshot(App.Inbox), inboxBefore) << problem.toStdString();
+        EXPECT_EQ(FilesBelow(App.Inbox), inboxBefore) << problem.toStdString();
     }
 }
 
@@ -542,14 +532,14 @@ TEST_F(ExportRunTest, ASendThatFailsLeavesBothGenerationsAsTheyWere) {
     App.JobNumber = QStringLiteral("1208");
     ASSERT_TRUE(RunExport());
     ASSERT_TRUE(QDir().mkpath(Inbox(QStringLiteral("Tasks.csv.new"))));
-    const auto before = Snapshot(App.Inbox);
+    const auto before = FilesBelow(App.Inbox);
     App.JobNumber = QStringLiteral("1209");
     Prompt.ExpectStandardError(
         QStringLiteral("Cannot create file \"%1\". Is a directory").arg(Inbox("Tasks.csv.new")));
     TRecordingView view;
     EXPECT_FALSE(RunExport(&view));
     EXPECT_FALSE(ExportOk);
-    EXPECT_EQ(Snapshot(App.Inbox), before);
+    EXPECT_EQ(FilesBelow(App.Inbox), before);
     EXPECT_EQ(Log.last(), NothingSent);
     EXPECT_EQ(view.Events.last(), QStringLiteral("enabled"));
     EXPECT_EQ(view.Progress.last(), QStringLiteral("0"));
@@ -577,23 +567,23 @@ TEST_F(ExportRunTest, OldWorkTableThatCannotBeDeletedEndsTheRun) {
     EXPECT_FALSE(ExportOk);
     EXPECT_EQ(Log, Head() << deleteError << NothingSent);
     // Nothing was sent: the old file is where it was.
-    EXPECT_EQ(Snapshot(App.Inbox),
+    EXPECT_EQ(FilesBelow(App.Inbox),
               (std::map<QString, QByteArray>{{QStringLiteral("Job.csv"), "old job\r\n"}}));
 }
 
 TEST_F(ExportRunTest, DryRunLogsEverythingAndChangesNothing) {
     ASSERT_TRUE(RunExport());
-    const auto inboxBefore = Snapshot(App.Inbox);
-    const auto tempBefore = Snapshot(App.MyTemp);
+    const auto inboxBefore = FilesBelow(App.Inbox);
+    const auto tempBefore = FilesBelow(App.MyTemp);
     const QStringList realLog = Log;
 
     App.JobNumber = QStringLiteral("1207");
     ASSERT_TRUE(RunExport(nullptr, true));
     EXPECT_TRUE(ExportOk);
     EXPECT_EQ(Log, realLog);
-    EXPECT_EQ(Snapshot(App.Inbox), inboxBefore);
+    EXPECT_EQ(FilesBelow(App.Inbox), inboxBefore);
     EXPECT_FALSE(WorkTableLeft);
-    EXPECT_TRUE(Snapshot(App.MyTemp).empty()) << tempBefore.size();
+    EXPECT_TRUE(FilesBelow(App.MyTemp).empty()) << tempBefore.size();
 
     // A dry run creates no inbox either.
     App.Inbox = FDir.filePath(QStringLiteral("none/inbox"));

@@ -92,17 +92,6 @@ TEST(ImportFile, Windows1252WithCrLfAndNoBom) {
                                                                          "5 ??|\x1a\r\nb,c\r\n"));
 }
 
-// Every file below `folder` with its bytes, by path relative to it.
-std::map<QString, QByteArray> Snapshot(const QString& folder) {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[QDir(folder).relativeFilePath(path)] = ReadTestFile(path);
-    }
-    return files;
-}
-
 // An inbox with a full generation of import files and one of backups.
 struct TSendFixture {
     QTemporaryDir Dir;
@@ -132,13 +121,13 @@ struct TSendFixture {
 TEST(SendImportFiles, SwapsTheGenerationsAndLeavesNothingElse) {
     TSendFixture f;
     SendImportFiles(f.Inbox, f.Bases, f.Files, TFileEnv::Default());
-    EXPECT_EQ(Snapshot(f.Inbox), f.Sent());
+    EXPECT_EQ(FilesBelow(f.Inbox), f.Sent());
 
     // Into an inbox that is not there yet.
     const QString fresh = f.Dir.filePath(QStringLiteral("a/b/inbox"));
     SendImportFiles(fresh, f.Bases, f.Files, TFileEnv::Default());
-    EXPECT_EQ(Snapshot(fresh), (std::map<QString, QByteArray>{{"Job.csv", "new job\r\n"},
-                                                              {"Tasks.csv", "new tasks\r\n"}}));
+    EXPECT_EQ(FilesBelow(fresh), (std::map<QString, QByteArray>{{"Job.csv", "new job\r\n"},
+                                                                {"Tasks.csv", "new tasks\r\n"}}));
     EXPECT_TRUE(QFileInfo(fresh + QStringLiteral("/backups")).isDir());
 }
 
@@ -166,7 +155,7 @@ TEST(SendImportFiles, AFailureOnDiskLeavesTheInboxAsItWas) {
     for (const TCase& c : cases) {
         TSendFixture f;
         c.Arrange(f);
-        const auto before = Snapshot(f.Dir.path());
+        const auto before = FilesBelow(f.Dir.path());
         try {
             SendImportFiles(f.Inbox, f.Bases, f.Files, TFileEnv::Default());
             ADD_FAILURE() << c.Name << ": no error";
@@ -176,7 +165,7 @@ TEST(SendImportFiles, AFailureOnDiskLeavesTheInboxAsItWas) {
             EXPECT_EQ(QString::fromLatin1(error.what()).indexOf("could not be put back"), -1)
                 << error.what();
         }
-        EXPECT_EQ(Snapshot(f.Dir.path()), before) << c.Name;
+        EXPECT_EQ(FilesBelow(f.Dir.path()), before) << c.Name;
     }
 }
 
@@ -187,7 +176,7 @@ TEST(SendImportFiles, AFullDiskLeavesTheInboxAsItWas) {
     TSendFixture f;
     const std::vector<TImportFile> files{{QStringLiteral("Job"), "new job\r\n"},
                                          {QStringLiteral("Tasks"), QByteArray(64 * 1024, 't')}};
-    const auto before = Snapshot(f.Dir.path());
+    const auto before = FilesBelow(f.Dir.path());
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit low = old;
@@ -201,7 +190,7 @@ TEST(SendImportFiles, AFullDiskLeavesTheInboxAsItWas) {
     }
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
     EXPECT_TRUE(error.startsWith(QLatin1String("Cannot create file"))) << error.toStdString();
-    EXPECT_EQ(Snapshot(f.Dir.path()), before);
+    EXPECT_EQ(FilesBelow(f.Dir.path()), before);
 }
 
 // Every file operation of a send fails in turn (a failing write leaving half
@@ -211,7 +200,7 @@ TEST(SendImportFiles, AFullDiskLeavesTheInboxAsItWas) {
 TEST(SendImportFiles, EveryFailingOperationLeavesTheInboxAsItWas) {
     TSendFixture f;
     TFileImage start;
-    for (const auto& [name, bytes] : Snapshot(f.Inbox))
+    for (const auto& [name, bytes] : FilesBelow(f.Inbox))
         start[std::filesystem::path((f.Inbox + "/" + name).toStdString())] =
             std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     const auto image = [&f](const TMemFileEnv& env) {

@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <stdexcept>
 
 // Small file helpers for tests; they raise std::runtime_error on failure.
@@ -21,6 +23,18 @@ inline QByteArray ReadTestFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read test file " + path.toStdString());
     return file.readAll();
+}
+
+// Every file below `folder`, hidden ones included, with its bytes, by its
+// path relative to `folder`.
+inline std::map<QString, QByteArray> FilesBelow(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(folder).relativeFilePath(path)] = ReadTestFile(path);
+    }
+    return files;
 }
 
 // The names in `folder`, hidden ones included, sorted.

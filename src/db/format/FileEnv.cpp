@@ -92,30 +92,14 @@ public:
     // and not to the process, so closing some other descriptor of the same
     // file cannot drop it and two threads cannot both hold it; unlike flock()
     // it is carried over NFS as a byte-range lock.
-    TIoStatus Lock() override {
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 0;
-        lock.l_len = TableHoldOffset;
-        return SetLock(lock);
-    }
+    TIoStatus Lock() override { return SetLock(Range(F_WRLCK, 0, TableHoldOffset)); }
 
     TIoStatus LockHold(bool exclusive) override {
-        struct flock lock {};
-        lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = TableHoldOffset;
-        lock.l_len = 1;
-        return SetLock(lock);
+        return SetLock(Range(exclusive ? F_WRLCK : F_RDLCK, TableHoldOffset, 1));
     }
 
     TIoStatus ProbeByte(qint64 offset) override {
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = offset;
-        lock.l_len = 1;
+        struct flock lock = Range(F_WRLCK, offset, 1);
         if (::fcntl(FHandle, F_OFD_GETLK, &lock) != 0)
             return FromErrno(errno);
         if (lock.l_type != F_UNLCK)
@@ -123,17 +107,19 @@ public:
         return {};
     }
 
-    TIoStatus LockByte(qint64 offset) override {
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = offset;
-        lock.l_len = 1;
-        return SetLock(lock);
-    }
+    TIoStatus LockByte(qint64 offset) override { return SetLock(Range(F_WRLCK, offset, 1)); }
 
 private:
-    TIoStatus SetLock(struct flock& lock) {
+    static struct flock Range(short type, qint64 start, qint64 length) {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = static_cast<off_t>(start);
+        lock.l_len = static_cast<off_t>(length);
+        return lock;
+    }
+
+    TIoStatus SetLock(struct flock lock) {
         if (::fcntl(FHandle, F_OFD_SETLK, &lock) == 0)
             return {};
         const int error = errno;
