@@ -125,9 +125,14 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
                 commit();
                 throw;
             }
-            batch.Table().ReadAt(*places[r], [&current](const TRecordView& record) {
-                current.assign(record.Bytes().begin(), record.Bytes().end());
-            });
+            // The batch read the table under its lock and nothing is
+            // written before the end: what it read ahead serves.
+            batch.Table().ReadAt(
+                *places[r],
+                [&current](const TRecordView& record) {
+                    current.assign(record.Bytes().begin(), record.Bytes().end());
+                },
+                false);
         }
         bool changed =
             journal.KeyFields > 0

@@ -430,12 +430,13 @@ bool TParadoxTable::FindKey(const std::vector<TValue>& key,
     return true;
 }
 
-bool TParadoxTable::ReadAt(TRecordPos pos,
-                           const std::function<void(const TRecordView&)>& visit) const {
+bool TParadoxTable::ReadAt(TRecordPos pos, const std::function<void(const TRecordView&)>& visit,
+                           bool fresh) const {
     const TParadoxHeader& header = FImpl->Header;
     if (pos.Block < 1 || pos.Block > header.FileBlocks || pos.Slot < 0)
         return false;
-    FImpl->Db.Refresh();
+    if (fresh)
+        FImpl->Db.Refresh();
     const TImpl::TBlock block = TImpl::ReadBlock(FImpl->Db, header, pos.Block, FImpl->Where);
     const qint64 offset =
         header.BlockOffset(pos.Block) + 6 + static_cast<qint64>(pos.Slot) * header.RecordSize;

@@ -90,8 +90,11 @@ public:
                  const std::function<void(const TRecordView&)>& visit) const;
 
     // Re-reads the record at `pos` from the file (after a possible change by
-    // another writer); false when no record is there any more.
-    bool ReadAt(TRecordPos pos, const std::function<void(const TRecordView&)>& visit) const;
+    // another writer); false when no record is there any more. With `fresh`
+    // false, what the reader read ahead for an earlier call may serve: for a
+    // caller that holds the table's lock and has written nothing since.
+    bool ReadAt(TRecordPos pos, const std::function<void(const TRecordView&)>& visit,
+                bool fresh = true) const;
 
     class TImpl;
     const TImpl& Impl() const { return *FImpl; }

@@ -76,6 +76,10 @@ struct TRecordBatch::TState {
     std::vector<bool> OnChain; // by block number
     std::optional<std::filesystem::path> MbFile;
     bool MbChecked = false;
+    // True until a record is read after the batch was made or committed:
+    // the first read takes the file afresh, later ones may use what it read
+    // ahead, as the batch's lock keeps other writers out meanwhile.
+    bool Fresh = true;
     // The new .mb blocks of the memos staged, written at Commit.
     std::optional<TBlobAppender> Blobs;
     std::vector<TPatch> Patches;
@@ -184,9 +188,14 @@ std::vector<std::uint8_t> TRecordBatch::Stage(TRecordPos pos,
     const bool onChain = pos.Block < s.OnChain.size() && s.OnChain[pos.Block];
     TPatch patch;
     patch.Pos = pos;
-    const bool present = onChain && table.ReadAt(pos, [&patch](const TRecordView& record) {
-        patch.Old.assign(record.Bytes().begin(), record.Bytes().end());
-    });
+    const bool present =
+        onChain && table.ReadAt(
+                       pos,
+                       [&patch](const TRecordView& record) {
+                           patch.Old.assign(record.Bytes().begin(), record.Bytes().end());
+                       },
+                       s.Fresh);
+    s.Fresh = false;
     if (!present || expected.size() != patch.Old.size() ||
         !std::equal(expected.begin(), expected.end(), patch.Old.begin()))
         throw EDBEngineError(
@@ -253,6 +262,7 @@ void TRecordBatch::Commit() {
     s.Patches.clear();
     std::optional<TBlobAppender> blobs = std::move(s.Blobs);
     s.Blobs.reset();
+    s.Fresh = true;
     const QString& where = s.Table->Impl().Where;
     if (blobs)
         blobs->Commit();
