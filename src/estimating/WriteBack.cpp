@@ -161,7 +161,7 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
                             "The write-back changed nothing: its journal cannot be written\r\n") +
                         ErrorText(error));
         }
-        const auto journals = TWriteBackJournal::List(FJournalFolder, journal.Table);
+        const auto journals = TWriteBackJournal::Heads(FJournalFolder, journal.Table);
         for (std::size_t i = 0; i + KeptWriteBacks < journals.size(); ++i)
             (void)TFileEnv::Default().Remove(journals[i].File.toStdString());
     }

@@ -43,9 +43,14 @@ std::filesystem::path PathOf(const QString& file) {
     return std::filesystem::path(file.toStdString());
 }
 
-// The parse of one journal's text; std::nullopt when it is incomplete or damaged.
-std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& file) {
-    QList<QByteArray> lines = text.split('\n');
+// The parse of one journal's text; std::nullopt when it is incomplete or
+// damaged. With `headOnly` only its first lines are read, up to the phases.
+std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& file, bool headOnly) {
+    qsizetype headEnd = -1;
+    for (int line = 0; headOnly && line < 4; ++line)
+        if ((headEnd = text.indexOf('\n', headEnd + 1)) < 0)
+            return std::nullopt;
+    QList<QByteArray> lines = (headOnly ? text.left(headEnd + 1) : text).split('\n');
     lines.removeLast(); // the text after the last line break: empty, or cut short
     TWriteBackJournal journal;
     journal.File = file;
@@ -70,6 +75,8 @@ std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& fi
     for (const QByteArray& id : line[1].split(','))
         if (!id.isEmpty())
             journal.Phases << id.toLongLong();
+    if (headOnly)
+        return journal;
     bool ok = true;
     for (line = next(); line.size() == 3 && line[0] == "field"; line = next()) {
         const auto name = FromHex(line[2]);
@@ -147,7 +154,9 @@ QString TWriteBackJournal::Folder(const QString& programFolder) {
     return programFolder + QStringLiteral("/WriteBacks");
 }
 
-std::optional<TWriteBackJournal> TWriteBackJournal::Load(const QString& file, TFileEnv& env) {
+namespace {
+
+std::optional<TWriteBackJournal> Read(const QString& file, TFileEnv& env, bool headOnly) {
     std::unique_ptr<TOpenFile> opened;
     qint64 size = 0;
     if (!env.OpenRead(PathOf(file), opened).Ok() || !opened->Size(size).Ok())
@@ -158,11 +167,11 @@ std::optional<TWriteBackJournal> TWriteBackJournal::Load(const QString& file, TF
                                 static_cast<std::size_t>(text.size()));
     if (!opened->ReadAt(0, into, got).Ok() || got != into.size())
         return std::nullopt;
-    return Parse(text, file);
+    return Parse(text, file, headOnly);
 }
 
-std::vector<TWriteBackJournal> TWriteBackJournal::List(const QString& folder, const QString& table,
-                                                       TFileEnv& env) {
+std::vector<TWriteBackJournal> ListJournals(const QString& folder, const QString& table,
+                                            TFileEnv& env, bool headOnly) {
     std::vector<std::string> names;
     std::vector<TWriteBackJournal> journals;
     if (!env.List(PathOf(folder), names).Ok())
@@ -171,12 +180,28 @@ std::vector<TWriteBackJournal> TWriteBackJournal::List(const QString& folder, co
         const QString file = folder + QLatin1Char('/') + QString::fromStdString(name);
         if (!file.endsWith(Suffix))
             continue;
-        if (auto journal = Load(file, env); journal && journal->Table == table)
+        if (auto journal = Read(file, env, headOnly); journal && journal->Table == table)
             journals.push_back(std::move(*journal));
     }
     std::stable_sort(journals.begin(), journals.end(),
                      [](const auto& a, const auto& b) { return a.When < b.When; });
     return journals;
+}
+
+} // namespace
+
+std::optional<TWriteBackJournal> TWriteBackJournal::Load(const QString& file, TFileEnv& env) {
+    return Read(file, env, false);
+}
+
+std::vector<TWriteBackJournal> TWriteBackJournal::List(const QString& folder, const QString& table,
+                                                       TFileEnv& env) {
+    return ListJournals(folder, table, env, false);
+}
+
+std::vector<TWriteBackJournal> TWriteBackJournal::Heads(const QString& folder, const QString& table,
+                                                        TFileEnv& env) {
+    return ListJournals(folder, table, env, true);
 }
 
 TJournalWriter::TJournalWriter(TWriteBackJournal& journal, const QString& folder,

@@ -56,6 +56,12 @@ struct TWriteBackJournal {
     // changed anything) or that cannot be read is passed over.
     static std::vector<TWriteBackJournal> List(const QString& folder, const QString& table,
                                                TFileEnv& env = TFileEnv::Default());
+    // The journals of `table` in `folder` as List finds them, oldest first,
+    // but of each only its head (File, Table, When, Phases) is read: what
+    // choosing the journals to remove needs. A journal whose records are
+    // damaged counts here.
+    static std::vector<TWriteBackJournal> Heads(const QString& folder, const QString& table,
+                                                TFileEnv& env = TFileEnv::Default());
     // Reads a journal file; std::nullopt when it is incomplete or damaged.
     static std::optional<TWriteBackJournal> Load(const QString& file,
                                                  TFileEnv& env = TFileEnv::Default());
