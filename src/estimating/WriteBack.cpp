@@ -193,19 +193,21 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
             batch->Commit();
             result.Written += static_cast<int>(next - from);
         };
+        // The bar counts the line items of all phases; the status those of
+        // the phase at hand.
+        FView.SetProgressMaximum(result.Records);
+        FView.SetProgressPosition(0);
         for (const qint64 id : phaseIds) {
             const std::vector<TItem>& phase = items[id];
             const int count = static_cast<int>(phase.size());
             const std::size_t first = next;
-            FView.SetProgressMaximum(count);
-            FView.SetProgressPosition(0);
             TProgressThrottle shown(count);
             for (int i = 1; i <= count; ++i, ++next) {
                 if (FView.CancelRequested()) {
                     result.Cancelled = true;
                     break;
                 }
-                FView.SetProgressPosition(i);
+                FView.SetProgressPosition(static_cast<int>(next) + 1);
                 if (shown.Show(i))
                     FView.ShowStatus(QStringLiteral("Logging item %1\\%2").arg(i).arg(count));
                 const TItem& item = phase[static_cast<std::size_t>(i - 1)];
@@ -233,7 +235,6 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
             commit(first);
             if (result.Cancelled)
                 break;
-            FView.SetProgressPosition(0);
             if (IncMileLog)
                 FView.ShowStatus(QStringLiteral("HV logging to ") + milestone);
             if (IncRefLog)
@@ -242,8 +243,8 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
     } catch (const std::exception& error) {
         return fail(QStringLiteral("Error opening table \r\n") + ErrorText(error));
     }
+    FView.SetProgressPosition(0);
     if (result.Cancelled) {
-        FView.SetProgressPosition(0);
         FPrompt.Message(QStringLiteral("The write-back was cancelled.\r\n\r\n") +
                             ResultText(result),
                         TMsgType::Information, TMsgButtons::Ok);

@@ -34,7 +34,26 @@ void TConsolePrompt::Print(const TPrintJob& job) {
 }
 
 void TConsolePrompt::WriteLine(const QString& text) {
+    ClearProgress();
     const QByteArray bytes = text.toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), FOut);
     std::fflush(FOut);
+}
+
+void TConsolePrompt::Progress(int done, int total) {
+    if (!FTerminal || total <= 0 || done <= 0)
+        return;
+    if (done < total && FProgressShown && FProgressTimer.elapsed() < 200)
+        return;
+    std::fprintf(FOut, "\r\033[K%d/%d", done, total);
+    std::fflush(FOut);
+    FProgressShown = true;
+    FProgressTimer.start();
+}
+
+void TConsolePrompt::ClearProgress() {
+    if (!FProgressShown)
+        return;
+    std::fputs("\r\033[K", FOut);
+    FProgressShown = false;
 }

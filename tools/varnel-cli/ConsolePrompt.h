@@ -2,7 +2,10 @@
 
 #include "platform/Prompt.h"
 
+#include <QElapsedTimer>
+
 #include <cstdio>
+#include <unistd.h>
 
 // The prompt of the command line: every message text goes to standard error
 // exactly as the windowed program shows it in its box, and nothing ever waits
@@ -10,7 +13,7 @@
 // gave; other boxes with their first button.
 class TConsolePrompt : public TPrompt {
 public:
-    explicit TConsolePrompt(std::FILE* out = stderr) : FOut(out) {}
+    explicit TConsolePrompt(std::FILE* out = stderr) : FOut(out), FTerminal(isatty(fileno(out))) {}
 
     // The answer to confirmations (Yes/No questions).
     void SetConfirmAnswer(bool yes) { FConfirmYes = yes; }
@@ -26,7 +29,18 @@ public:
     // Writes `text` and a line break.
     void WriteLine(const QString& text);
 
+    // Where standard error is a terminal: shows "<done>/<total>" on a line of
+    // its own that the next progress or text replaces, a few times a second
+    // and at the end. Elsewhere (a pipe, a file) nothing, so that scripts
+    // read only the texts.
+    void Progress(int done, int total);
+    // Clears a progress line that is showing, before other output.
+    void ClearProgress();
+
 private:
     std::FILE* FOut;
     bool FConfirmYes = false;
+    bool FTerminal;
+    bool FProgressShown = false;
+    QElapsedTimer FProgressTimer;
 };

@@ -73,17 +73,29 @@ public:
         FPrompt.WriteLine(text);
         DebugLog(text);
     }
-    void SetProgressMaximum(int /*maximum*/) override {}
-    void SetProgressPosition(int /*position*/) override {}
+    void SetProgressMaximum(int maximum) override { FMaximum = maximum; }
+    void SetProgressPosition(int position) override { FPrompt.Progress(position, FMaximum); }
 
 private:
     TConsolePrompt& FPrompt;
+    int FMaximum = 0;
 };
 
-// The export log goes to standard output line by line as the run writes it.
+// The export log goes to standard output line by line as the run writes it;
+// the progress of its long steps to a terminal on standard error.
 class TConsoleExportView : public TExportView {
 public:
-    void AppendLog(const QString& line) override { Out(line); }
+    explicit TConsoleExportView(TConsolePrompt& prompt) : FPrompt(prompt) {}
+    void AppendLog(const QString& line) override {
+        FPrompt.ClearProgress();
+        Out(line);
+    }
+    void SetProgressMaximum(int maximum) override { FMaximum = maximum; }
+    void SetProgressPosition(int position) override { FPrompt.Progress(position, FMaximum); }
+
+private:
+    TConsolePrompt& FPrompt;
+    int FMaximum = 0;
 };
 
 struct TExportOptions {
@@ -192,7 +204,7 @@ int Export(const QString& title, const TExportOptions& options, TConsolePrompt& 
     prompt.SetConfirmAnswer(options.WriteBack && !options.DryRun);
     TExportCommand command(AppRec, OstraneRec, prompt, status);
     const TExportResult result = command.Execute(checklist, [&] {
-        TConsoleExportView view;
+        TConsoleExportView view(prompt);
         TExportRun run(AppRec, OstraneRec, prompt, &view);
         run.SetDryRun(options.DryRun);
         return run.Run();

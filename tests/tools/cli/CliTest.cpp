@@ -205,6 +205,26 @@ TEST_F(CliTest, WriteBackMarksTheExportedPhase) {
     }
 }
 
+// On a terminal the write-back and the undo show their progress, line items
+// done of all, on a line that the next text replaces; through a pipe (every
+// other test) nothing of it appears.
+TEST_F(CliTest, ATerminalShowsTheProgressAsDoneOfAll) {
+    WriteIni("[OPTIONS]\nINCMILELOG=1\nMILEINDEX=2\n");
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("VARNEL_HOME", Home);
+    env.insert("VARNEL_REGISTRY", Space + "/Registry.reg");
+    // script gives the command a terminal and copies what it shows.
+    for (const QString& command : {QStringLiteral("export 'Worked Example' --all --write-back"),
+                                   QStringLiteral("undo-write-back 'Worked Example'")}) {
+        const TProgramResult r = RunProgram(
+            "script", {"-qec", QStringLiteral(VARNEL_CLI) + " " + command, "/dev/null"}, env);
+        EXPECT_EQ(r.Exit, 0) << r.Out.toStdString();
+        EXPECT_TRUE(r.Out.contains("\r\033[K5/5")) << r.Out.toStdString();
+        EXPECT_TRUE(r.Out.contains("\r\033[K4/5") || r.Out.contains("\r\033[K1/5"))
+            << r.Out.toStdString();
+    }
+}
+
 TEST_F(CliTest, ListsAndUndoesAWriteBack) {
     WriteIni("[OPTIONS]\nINCMILELOG=1\nMILEINDEX=2\nINCREFLOG=1\n");
     const QString db = Space + "/Projects/WORKEX/ostr_prd.db";
