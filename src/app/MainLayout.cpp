@@ -46,6 +46,27 @@ std::vector<int> AdjustColumnWidths(std::vector<int> widths, const TGridFrame& f
     return widths;
 }
 
+std::vector<int> KeepTitlesWhole(std::vector<int> widths, const std::vector<int>& least) {
+    const std::size_t n = std::min(widths.size(), least.size());
+    for (std::size_t c = 0; c < n; ++c) {
+        while (widths[c] < least[c]) {
+            std::size_t roomiest = c;
+            for (std::size_t o = 0; o < n; ++o)
+                if (widths[o] - least[o] > widths[roomiest] - least[roomiest])
+                    roomiest = o;
+            const int room = widths[roomiest] - least[roomiest];
+            const int take = std::min(least[c] - widths[c], room);
+            if (roomiest == c || take <= 0) {
+                widths[c] = least[c]; // nothing to take: the grid scrolls
+                break;
+            }
+            widths[roomiest] -= take;
+            widths[c] += take;
+        }
+    }
+    return widths;
+}
+
 TMruItem MruItem(const QString& prefix, const QString& title, bool isHere) {
     const QString shown = title.isEmpty() ? QStringLiteral("No Project") : title;
     TMruItem item;

@@ -31,6 +31,11 @@ struct TGridFrame {
 // the missing pixels divided by the count, rounded up.
 std::vector<int> AdjustColumnWidths(std::vector<int> widths, const TGridFrame& frame);
 
+// Widens each column narrower than its `least` width (its title's) to that
+// width, taking the pixels from the columns with the most room above their
+// own least, so that the total stays as it was where it can.
+std::vector<int> KeepTitlesWhole(std::vector<int> widths, const std::vector<int>& least);
+
 // A recent-project menu item: caption, visibility and whether it opens.
 struct TMruItem {
     QString Caption;

@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -269,6 +270,7 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     EditJobNo->setMaximumWidth(EditJobNo->fontMetrics().averageCharWidth() * 16);
     lblJobNo->setBuddy(EditJobNo);
     connect(EditJobNo, &QLineEdit::textChanged, this, [this] { EditJobNoChange(); });
+    EditJobNo->installEventFilter(this);
     CheckBoxAsPhases = new QCheckBox(QStringLiteral("Separate phases for subjobs"), pnJobHeader);
     CheckBoxAsPhases->setObjectName(QStringLiteral("CheckBoxAsPhases"));
     CheckBoxAsPhases->setLayoutDirection(Qt::RightToLeft);
@@ -387,14 +389,15 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     auto* progress = new QHBoxLayout(FPanels[1]);
     progress->setContentsMargins(2, 2, 2, 2);
     progress->addWidget(pbStatus);
-    // Panel 0 is at most its share of the width (FormResize) and gives way
-    // to the date, which is never cut; the date panel takes what is left.
+    // Panel 0 takes the width the others leave, up to its share of the
+    // window (FormResize); the date panel has what its text needs, so that
+    // it is never cut, and the rest once panel 0 has its share.
     FPanels[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar->addWidget(FPanels[0], 1);
     for (std::size_t i = 1; i < 3; ++i)
         statusBar->addWidget(FPanels[i]);
     FPanels[3]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    statusBar->addWidget(FPanels[3], 1);
+    statusBar->addWidget(FPanels[3]);
     // Stops a long step that can stop safely; shown while one works.
     btnCancel = new QPushButton(QStringLiteral("Cancel"), statusBar);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
@@ -477,7 +480,17 @@ void TVarnelMainFrm::mnuEditUndoWriteBackClick() {
 void TVarnelMainFrm::KeepingResult(const std::function<void()>& refresh) {
     const QString result = FPanels[0]->text();
     refresh();
-    FPanels[0]->setText(result);
+    SetPanelText(0, result);
+}
+
+void TVarnelMainFrm::SetPanelText(int panel, const QString& text) {
+    if (panel < 0 || panel >= static_cast<int>(FPanels.size()))
+        return;
+    QLabel* shown = FPanels[static_cast<std::size_t>(panel)];
+    shown->setText(text);
+    // A text longer than its panel, such as a result naming the inbox, can
+    // be read whole in the tip.
+    shown->setToolTip(text);
 }
 
 void TVarnelMainFrm::mnuAboutClick() {
@@ -552,8 +565,7 @@ bool TVarnelMainFrm::CancelRequested() {
 }
 
 void TVarnelMainFrm::ShowStatus(int panel, const QString& text) {
-    if (panel >= 0 && panel < static_cast<int>(FPanels.size()))
-        FPanels[static_cast<std::size_t>(panel)]->setText(text);
+    SetPanelText(panel, text);
     TInputBlocker::ProcessEvents();
     DebugLog(QStringLiteral("Varnel Stat panel= ") + text);
 }
@@ -564,6 +576,15 @@ void TVarnelMainFrm::SetButtons(bool enabled) {
     mnuEditUndoWriteBack->setEnabled(enabled);
     if (!enabled)
         tbExportHVN->setEnabled(false);
+}
+
+// The job number box would take Ctrl+E as the end of its line; there it is
+// the export's shortcut too, as the job number is typed just before.
+bool TVarnelMainFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == EditJobNo && event->type() == QEvent::ShortcutOverride &&
+        QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()) == tbExportHVN->shortcut())
+        return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TVarnelMainFrm::event(QEvent* event) {
@@ -632,16 +653,21 @@ void TVarnelMainFrm::FormResize() {
     // cannot squeeze the columns for good.
     QHeaderView* header = DBGridItems->horizontalHeader();
     std::vector<int> widths = FItemWidths;
+    std::vector<int> titles;
     if (widths.empty()) {
         const int digit = DBGridItems->fontMetrics().averageCharWidth();
-        for (const TGridColumn& column : dsItems->Columns())
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin) + 4;
+        for (const TGridColumn& column : dsItems->Columns()) {
             widths.push_back(column.Width * digit + 4);
+            titles.push_back(header->fontMetrics().horizontalAdvance(column.Title) + margins);
+        }
     }
     const TGridFrame frame{DBGridItems->width(),
                            DBGridItems->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
                            DBGridItems->verticalHeader()->isVisible(), DBGridItems->showGrid(),
                            DBGridItems->frameShadow() != QFrame::Plain};
-    widths = AdjustColumnWidths(std::move(widths), frame);
+    // The first fit keeps every title whole; later ones keep what the user made.
+    widths = KeepTitlesWhole(AdjustColumnWidths(std::move(widths), frame), titles);
     if (DBGridItems->isVisible())
         FItemWidths = widths;
     FFittingColumns = true;
@@ -657,6 +683,8 @@ void TVarnelMainFrm::FormResize() {
 void TVarnelMainFrm::FormRepaint(bool readChecklist) {
     if (OstraneRec.ProjectOpen) {
         NotebookMain->setCurrentIndex(1);
+        // The grid shows now: its columns are fitted as shown.
+        FormResize();
         EditJobNo->setText(AppRec.JobNumber);
         CheckBoxAsPhases->setChecked(AppRec.AsPhases);
         setWindowTitle(MainWindowTitle(true, OstraneRec.ProjectPath, OstraneRec.ProjectTitle));

@@ -82,6 +82,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -101,6 +102,8 @@ private:
     // Runs `refresh` and then shows again the result that panel 0 showed
     // before it, so that a command's result stays until the user's next action.
     void KeepingResult(const std::function<void()>& refresh);
+    // Sets status panel `panel`'s text and, as its tip, the same text.
+    void SetPanelText(int panel, const QString& text);
     void tbSelectAllClick();
     void tbClearAllClick();
     void ShowChecklist();

@@ -106,6 +106,11 @@ TEST(MainLayout, TitlesPanelsColumnsAndRecentProjects) {
     EXPECT_EQ(AdjustColumnWidths({100, 100, 100, 100, 100, 100}, frame),
               (std::vector<int>{94, 94, 94, 94, 94, 94}));
     EXPECT_EQ(AdjustColumnWidths({}, frame), std::vector<int>{});
+    // Narrow columns get their titles' widths from the roomiest others.
+    EXPECT_EQ(KeepTitlesWhole({100, 40, 50}, {30, 60, 40}), (std::vector<int>{80, 60, 50}));
+    EXPECT_EQ(KeepTitlesWhole({60, 45, 45}, {20, 50, 50}), (std::vector<int>{50, 50, 50}));
+    EXPECT_EQ(KeepTitlesWhole({50, 40}, {60, 60}), (std::vector<int>{60, 60}));
+    EXPECT_EQ(KeepTitlesWhole({50, 40}, {}), (std::vector<int>{50, 40}));
 
     const TMruItem empty = MruItem("&3 ", "", false);
     EXPECT_EQ(empty.Caption, "&3 No Project");
@@ -367,6 +372,12 @@ TEST_F(VarnelMainFrmTest, TheKeyboardAloneReachesEveryControlAndCommand) {
     activate();
     Prompt.ExpectDialog<bool>("TExportHVNFrm", false);
     QTest::keyClick(list, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(Prompt.Pending(), 0u);
+    // The job number box, where Ctrl+E would end the line, leaves it to the
+    // export, as the number is typed just before.
+    job->setFocus();
+    Prompt.ExpectDialog<bool>("TExportHVNFrm", false);
+    QTest::keyClick(job, Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(Prompt.Pending(), 0u);
 
     // On the "CSV files" tab, reached from the tab bar, Ctrl+A is the file
