@@ -114,7 +114,14 @@ QString TPreferences::BrowseInboxParent(const QString& exportHome) const {
 
 bool TPreferences::Accepts(const TPreferenceValues& values) const {
     const TFileNames names = FileNames(values);
-    const QString problem = ImportFileNamesProblem(names.Job, names.SubJobs, names.Tasks);
+    // A folder named relatively would be made wherever the program happened
+    // to be started, not where the time-tracking system looks.
+    const QString problem =
+        QDir::isRelativePath(values.ExportHome)
+            ? QStringLiteral("The export path \"%1\" is not a whole path: give it from the top "
+                             "folder, starting with \"/\".")
+                  .arg(values.ExportHome)
+            : ImportFileNamesProblem(names.Job, names.SubJobs, names.Tasks);
     if (problem.isEmpty())
         return true;
     FPrompt.Message(problem, TMsgType::Warning, TMsgButtons::Ok);

@@ -63,9 +63,10 @@ public:
     // `exportHome` when the browser was cancelled.
     QString BrowseInboxParent(const QString& exportHome) const;
 
-    // Whether Ok may take `values`: the import files' names, empty ones as
-    // their defaults, must make three distinct files in the inbox. When they
-    // do not, a warning says what is wrong and the result is false.
+    // Whether Ok may take `values`: the export path must be a whole path, and
+    // the import files' names, empty ones as their defaults, must make three
+    // distinct files in the inbox. When they do not, a warning says what is
+    // wrong and the result is false.
     bool Accepts(const TPreferenceValues& values) const;
 
     // Takes the options decided into `app`. A box text other than the inbox

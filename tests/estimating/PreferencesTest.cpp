@@ -179,6 +179,19 @@ TEST_F(PreferencesTest, OkChecksTheNamesAsTheyWillBeWrittenEmptyOnesAsTheirDefau
     Prompt.ExpectMessage(ImportFileNamesProblem("subjobs", "SubJobs", "Tasks"), TMsgType::Warning,
                          TMsgButtons::Ok);
     EXPECT_FALSE(Logic.Accepts(values));
+
+    // An export path that is not whole, typed or emptied, would put the inbox
+    // wherever the program was started.
+    values.JobFile = "Job";
+    for (const QString& relative : {QStringLiteral("Job.csv"), QString()}) {
+        values.ExportHome = relative;
+        Prompt.ExpectMessage(
+            QStringLiteral("The export path \"%1\" is not a whole path: give it from "
+                           "the top folder, starting with \"/\".")
+                .arg(relative),
+            TMsgType::Warning, TMsgButtons::Ok);
+        EXPECT_FALSE(Logic.Accepts(values));
+    }
 }
 
 TEST_F(PreferencesTest, TheTaskGuideListsTheOpenProjectsTasksPerGrouping) {
