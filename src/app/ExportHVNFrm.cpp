@@ -129,19 +129,14 @@ void TExportHVNFrm::hideEvent(QHideEvent* event) {
 
 void TExportHVNFrm::FormActivate() {
     RichEditLog->setFocus();
-    // Each run starts with an empty bar, not the last run's full one.
-    ProgressBar1->setValue(ProgressBar1->minimum());
     // Run reports every error itself (message boxes and the standard error
-    // box). However it ended, the window can be printed and closed with Ok.
-    // Meanwhile keys and clicks on the window are dropped, and it cannot be
-    // closed.
-    {
-        const TInputBlocker blocker(*this);
-        FRunning = true;
-        FRun.Run();
-        FRunning = false;
-    }
-    SetButtonsEnabled(true);
+    // box), starts with an empty bar and, however it ended, enables Ok and
+    // Print. Meanwhile keys and clicks on the window are dropped, and it
+    // cannot be closed.
+    const TInputBlocker blocker(*this);
+    FRunning = true;
+    FRun.Run();
+    FRunning = false;
 }
 
 void TExportHVNFrm::reject() {

@@ -71,12 +71,13 @@ QString TWriteBack::ResultText(const TWriteBackResult& result) {
         .arg(result.Records);
 }
 
-// The table is taken for the whole run and read once; the journal of every
-// line item to mark is written and synced before anything changes. Then each
-// phase is one batch: its line items are staged (each locked and checked
-// against what was read), the bytes they get are appended to the journal and
-// synced, and only then are they written, so that after a crash at any point
-// the journal knows every field that may hold new bytes.
+// The table is taken for the whole run (its writer mark, then its lock) and
+// read once under the lock; the journal of every line item to mark is
+// written and synced before anything changes. Then each phase is one batch:
+// its line items are staged (each refused when another program has it in
+// edit, and checked against what was read), the bytes they get are appended
+// to the journal and synced, and only then are they written, so that after a
+// crash at any point the journal knows every field that may hold new bytes.
 TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QString& projectPath) {
     TWriteBackResult result;
     if (!IncMileLog && !IncRefLog)
@@ -95,7 +96,9 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
     // The line items of each phase, in the table's order.
     std::map<qint64, std::vector<TItem>> items;
     std::optional<TTableWriterHold> hold;
-    std::unique_ptr<TParadoxTable> table;
+    // Each phase is committed as a batch of its own through this one, which
+    // holds the table's lock from the reading of its line items to the end.
+    std::optional<TRecordBatch> batch;
     try {
         TTable located;
         located.SetDatabaseName(projectPath);
@@ -104,17 +107,18 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
         // Taken before anything is read, so that a second write-back is
         // refused while nothing has changed.
         hold.emplace(file, TFileEnv::Default());
-        table = TParadoxTable::Open(file);
-        const int phaseField = FieldNumber(*table, QStringLiteral("Link_Phs"));
-        for (const auto& [number, name] : TargetFields(*table)) {
+        batch.emplace(file);
+        const TParadoxTable& table = batch->Table();
+        const int phaseField = FieldNumber(table, QStringLiteral("Link_Phs"));
+        for (const auto& [number, name] : TargetFields(table)) {
             journal.Fields.push_back(number);
             journal.FieldNames << name;
         }
-        journal.KeyFields = table->KeyFieldCount();
+        journal.KeyFields = table.KeyFieldCount();
         journal.Table = QFileInfo(QString::fromStdString(file.string())).canonicalFilePath();
         for (const qint64 id : phaseIds)
             items[id];
-        table->ForEachRecord([&](const TRecordView& record) {
+        table.ForEachRecord([&](const TRecordView& record) {
             const TValue phase = record.Value(phaseField);
             const auto* id = std::get_if<qint64>(&phase);
             const auto wanted = id ? items.find(*id) : items.end();
@@ -125,7 +129,7 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
         });
         for (const qint64 id : phaseIds) {
             for (const TItem& item : items[id]) {
-                const TRecordView record(*table, item.Bytes, item.Pos);
+                const TRecordView record(table, item.Bytes, item.Pos);
                 TJournalRecord entry;
                 entry.Block = item.Pos.Block;
                 entry.Slot = item.Pos.Slot;
@@ -152,7 +156,6 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
     // Without records to mark there is nothing to journal or write: each
     // phase only reports.
     std::optional<TJournalWriter> writer;
-    std::optional<TRecordBatch> batch;
     if (!journal.Records.empty()) {
         try {
             writer.emplace(journal, FJournalFolder, QFileInfo(projectPath).fileName());
@@ -180,8 +183,6 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
     };
     std::size_t next = 0; // the journal's record of the next line item
     try {
-        if (writer)
-            batch.emplace(table->FileName());
         // Writes what the batch holds: its bytes into the journal first.
         const auto commit = [&](std::size_t from) {
             for (std::size_t r = from; r < next; ++r)

@@ -32,8 +32,7 @@ TExportView NoView;
 } // namespace
 
 TExportRun::TExportRun(TAppRec& appRec, TOstraneRec& ostraneRec, TPrompt& prompt, TExportView* view)
-    : FAppRec(appRec), FOstraneRec(ostraneRec), FPrompt(prompt), FView(view ? view : &NoView),
-      FEnv(&TFileEnv::Default()) {
+    : FAppRec(appRec), FOstraneRec(ostraneRec), FPrompt(prompt), FView(view ? view : &NoView) {
     qryMoveLib.SetSQL(ExportQueries::MoveLib);
     qryMoveCat.SetSQL(ExportQueries::MoveCat);
     qryMoveTask.SetSQL(ExportQueries::MoveTask);
@@ -181,7 +180,7 @@ void TExportRun::SendPending() {
         files.push_back({file.Base, ImportFileBytes(file.Lines)});
     if (!FDryRun)
         SendImportFiles(FAppRec.Inbox, {FAppRec.JobFile, FAppRec.SubJobsFile, FAppRec.TasksFile},
-                        files, *FEnv);
+                        files, TFileEnv::Default());
     for (const TPendingFile& file : FPending) {
         AppendLog(file.Base);
         for (const QString& line : file.Lines)

@@ -17,7 +17,6 @@ struct TAppRec;
 struct TOstraneRec;
 class TPrompt;
 class TExportView;
-class TFileEnv;
 
 // One export of the ticked phases (ExportList of the settings) of the open
 // project: sums the labour of those phases per phase and task into the work
@@ -39,10 +38,6 @@ public:
     // and the work table lives in a private temporary folder.
     void SetDryRun(bool dryRun) { FDryRun = dryRun; }
     bool DryRun() const { return FDryRun; }
-
-    // The files that the run sends go through `env` (the real files unless a
-    // test says otherwise).
-    void SetFileEnv(TFileEnv& env) { FEnv = &env; }
 
     // The whole export. A job number or file name that would break the import
     // files is refused before any work. Every step runs even after an earlier
@@ -121,7 +116,6 @@ private:
     TOstraneRec& FOstraneRec;
     TPrompt& FPrompt;
     TExportView* FView;
-    TFileEnv* FEnv;
     bool FDryRun = false;
     std::vector<TPendingFile> FPending;
     std::unique_ptr<QTemporaryDir> FDryRunFolder;

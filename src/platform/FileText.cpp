@@ -34,6 +34,28 @@ bool EncodeWindows1252(const QString& text, QByteArray& out) {
     return true;
 }
 
+// The encoder marks a character it cannot map with the SUB control byte, so
+// the text is encoded again character by character to tell a SUB that was in
+// it from one that marks a loss.
+QByteArray EncodeWindows1252Lossy(const QString& text, QString* firstLost) {
+    QStringEncoder encoder("windows-1252");
+    QByteArray bytes = encoder.encode(text);
+    if (!encoder.hasError())
+        return bytes;
+    bytes.clear();
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QStringEncoder single("windows-1252");
+        const QByteArray one = single.encode(text.mid(i, length));
+        if (single.hasError() && firstLost && firstLost->isEmpty())
+            *firstLost = text.mid(i, length);
+        bytes += single.hasError() ? QByteArray("?") : one;
+        i += length;
+    }
+    return bytes;
+}
+
 bool IsWriteProtected(const QString& path) {
     const QFileInfo info(path);
     const auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;

@@ -14,6 +14,11 @@ QString DecodeUtf8Or1252(const QByteArray& bytes, bool* utf8 = nullptr);
 // character has no Windows-1252 form.
 bool EncodeWindows1252(const QString& text, QByteArray& out);
 
+// Encodes `text` as Windows-1252 whatever it holds: a character without a
+// Windows-1252 form (a surrogate pair counting as one) becomes "?". When
+// `firstLost` is given it gets the first such character, or stays empty.
+QByteArray EncodeWindows1252Lossy(const QString& text, QString* firstLost = nullptr);
+
 // Whether `path` exists and must not be written: this user may not write it, or
 // it is write-protected (no write permission for anyone), which holds for root too.
 bool IsWriteProtected(const QString& path);

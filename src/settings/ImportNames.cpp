@@ -1,6 +1,6 @@
 #include "settings/ImportNames.h"
 
-#include <QStringEncoder>
+#include "platform/FileText.h"
 
 #include <array>
 
@@ -34,20 +34,12 @@ QString JobNumberProblem(const QString& jobNumber) {
                                   "cannot stand in an import file.")
                 .arg(Shown(c));
     }
-    // The encoder reports a character it cannot map only once its result is
-    // taken, so each one is converted in full.
-    for (qsizetype i = 0; i < jobNumber.size();) {
-        const qsizetype length =
-            jobNumber.at(i).isHighSurrogate() && i + 1 < jobNumber.size() ? 2 : 1;
-        const QString one = jobNumber.mid(i, length);
-        QStringEncoder encoder("windows-1252");
-        const QByteArray encoded = encoder.encode(one);
-        if (encoder.hasError())
-            return QStringLiteral("The job number holds \"%1\", which the import files' code "
-                                  "page (Windows-1252) cannot hold.")
-                .arg(one);
-        i += length;
-    }
+    QString lost;
+    (void)EncodeWindows1252Lossy(jobNumber, &lost);
+    if (!lost.isEmpty())
+        return QStringLiteral("The job number holds \"%1\", which the import files' code page "
+                              "(Windows-1252) cannot hold.")
+            .arg(lost);
     return {};
 }
 

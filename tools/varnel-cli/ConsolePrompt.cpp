@@ -40,12 +40,12 @@ void TConsolePrompt::WriteLine(const QString& text) {
     std::fflush(FOut);
 }
 
-void TConsolePrompt::Progress(int done, int total) {
-    if (!FTerminal || total <= 0 || done <= 0)
+void TConsolePrompt::SetProgressPosition(int position) {
+    if (!FTerminal || FProgressMaximum <= 0 || position <= 0)
         return;
-    if (done < total && FProgressShown && FProgressTimer.elapsed() < 200)
+    if (position < FProgressMaximum && FProgressShown && FProgressTimer.elapsed() < 200)
         return;
-    std::fprintf(FOut, "\r\033[K%d/%d", done, total);
+    std::fprintf(FOut, "\r\033[K%d/%d", position, FProgressMaximum);
     std::fflush(FOut);
     FProgressShown = true;
     FProgressTimer.start();

@@ -29,11 +29,12 @@ public:
     // Writes `text` and a line break.
     void WriteLine(const QString& text);
 
-    // Where standard error is a terminal: shows "<done>/<total>" on a line of
-    // its own that the next progress or text replaces, a few times a second
-    // and at the end. Elsewhere (a pipe, a file) nothing, so that scripts
-    // read only the texts.
-    void Progress(int done, int total);
+    // The progress of a long step: where standard error is a terminal, shown
+    // as "<position>/<maximum>" on a line of its own that the next progress or
+    // text replaces, a few times a second and at the end. Elsewhere (a pipe,
+    // a file) nothing, so that scripts read only the texts.
+    void SetProgressMaximum(int maximum) { FProgressMaximum = maximum; }
+    void SetProgressPosition(int position);
     // Clears a progress line that is showing, before other output.
     void ClearProgress();
 
@@ -42,5 +43,6 @@ private:
     bool FConfirmYes = false;
     bool FTerminal;
     bool FProgressShown = false;
+    int FProgressMaximum = 0;
     QElapsedTimer FProgressTimer;
 };

@@ -73,12 +73,11 @@ public:
         FPrompt.WriteLine(text);
         DebugLog(text);
     }
-    void SetProgressMaximum(int maximum) override { FMaximum = maximum; }
-    void SetProgressPosition(int position) override { FPrompt.Progress(position, FMaximum); }
+    void SetProgressMaximum(int maximum) override { FPrompt.SetProgressMaximum(maximum); }
+    void SetProgressPosition(int position) override { FPrompt.SetProgressPosition(position); }
 
 private:
     TConsolePrompt& FPrompt;
-    int FMaximum = 0;
 };
 
 // The export log goes to standard output line by line as the run writes it;
@@ -90,12 +89,11 @@ public:
         FPrompt.ClearProgress();
         Out(line);
     }
-    void SetProgressMaximum(int maximum) override { FMaximum = maximum; }
-    void SetProgressPosition(int position) override { FPrompt.Progress(position, FMaximum); }
+    void SetProgressMaximum(int maximum) override { FPrompt.SetProgressMaximum(maximum); }
+    void SetProgressPosition(int position) override { FPrompt.SetProgressPosition(position); }
 
 private:
     TConsolePrompt& FPrompt;
-    int FMaximum = 0;
 };
 
 struct TExportOptions {
