@@ -5,7 +5,6 @@
 #include "settings/AppRec.h"
 #include "settings/OstraneRec.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
