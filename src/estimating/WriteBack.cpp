@@ -9,6 +9,7 @@
 #include "estimating/WriteBackJournal.h"
 #include "platform/Prompt.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -73,11 +74,12 @@ QString TWriteBack::ResultText(const TWriteBackResult& result) {
 
 // The table is taken for the whole run (its writer mark, then its lock) and
 // read once under the lock; the journal of every line item to mark is
-// written and synced before anything changes. Then each phase is one batch:
-// its line items are staged (each refused when another program has it in
-// edit, and checked against what was read), the bytes they get are appended
-// to the journal and synced, and only then are they written, so that after a
-// crash at any point the journal knows every field that may hold new bytes.
+// written and synced before anything changes. Then the whole run is one
+// batch: the line items of every phase are staged (each refused when another
+// program has it in edit, and checked against what was read), the bytes they
+// get are appended to the journal and synced, and only then are they written,
+// so that after a crash at any point the journal knows every field that may
+// hold new bytes. A failure or a cancel writes what was staged before it.
 TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QString& projectPath) {
     TWriteBackResult result;
     if (!IncMileLog && !IncRefLog)
@@ -170,29 +172,34 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
     }
 
     const QString milestone = MilestoneField();
-    // The reference text changes once a minute; it is made anew only then.
-    qint64 minute = -1;
+    // The reference text changes once a minute. Reading the clock for every
+    // line item costs more than the rest of its work (the local time looks at
+    // the time zone each time), so it is read again only once the steady
+    // clock says that the minute may have turned.
+    QElapsedTimer sinceRead;
+    qint64 minuteLeft = -1; // milliseconds
     QString reference;
     const auto referenceNow = [&] {
-        const QDateTime now = Now();
-        if (now.toSecsSinceEpoch() / 60 != minute) {
-            minute = now.toSecsSinceEpoch() / 60;
+        if (minuteLeft < 0 || sinceRead.elapsed() >= minuteLeft) {
+            const QDateTime now = Now();
             reference = ReferenceText(now);
+            minuteLeft = 60000 - (now.time().second() * 1000 + now.time().msec());
+            sinceRead.start();
         }
         return reference;
     };
     std::size_t next = 0; // the journal's record of the next line item
     try {
         // Writes what the batch holds: its bytes into the journal first.
-        const auto commit = [&](std::size_t from) {
-            for (std::size_t r = from; r < next; ++r)
+        const auto commit = [&] {
+            if (next == 0)
+                return;
+            for (std::size_t r = 0; r < next; ++r)
                 for (std::size_t f = 0; f < journal.Fields.size(); ++f)
                     writer->Written(r, f, *journal.Records[r].Written[f]);
-            if (next == from)
-                return;
             writer->Finish();
             batch->Commit();
-            result.Written += static_cast<int>(next - from);
+            result.Written = static_cast<int>(next);
         };
         // The bar counts the line items of all phases; the status those of
         // the phase at hand.
@@ -201,7 +208,6 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
         for (const qint64 id : phaseIds) {
             const std::vector<TItem>& phase = items[id];
             const int count = static_cast<int>(phase.size());
-            const std::size_t first = next;
             TProgressThrottle shown(count);
             for (int i = 1; i <= count; ++i, ++next) {
                 if (FView.CancelRequested()) {
@@ -226,14 +232,13 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
                     written = batch->Update(item.Pos, item.Bytes, changes);
                 } catch (...) {
                     // What was staged before this line item is written.
-                    commit(first);
+                    commit();
                     throw;
                 }
                 const TRecordView record(batch->Table(), written, item.Pos);
                 for (std::size_t f = 0; f < journal.Fields.size(); ++f)
                     journal.Records[next].Written[f] = Bytes(record.FieldBytes(journal.Fields[f]));
             }
-            commit(first);
             if (result.Cancelled)
                 break;
             if (IncMileLog)
@@ -241,6 +246,9 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
             if (IncRefLog)
                 FView.ShowStatus(QStringLiteral("HV logging to Reference"));
         }
+        // The whole run is one batch: one sync of the journal, one of the
+        // table, whatever the number of phases.
+        commit();
     } catch (const std::exception& error) {
         return fail(QStringLiteral("Error opening table \r\n") + ErrorText(error));
     }

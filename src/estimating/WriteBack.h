@@ -38,7 +38,8 @@ public:
     bool IncMileLog = false;
     bool IncRefLog = false;
     int MileIndex = 0;
-    // The clock for the reference text, read anew for every record.
+    // The clock for the reference text, read for the first line item and
+    // again for the first one after each turn of the minute.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
     // "Horvane: March 3, 2008 - 14:05", the month name in the user's locale.
@@ -47,7 +48,7 @@ public:
     QString MilestoneField() const;
 
     // Writes the marks on the line items of each phase of `phaseIds` in
-    // OSTR_PRD.db of `projectPath`, phase by phase. First the table's writer
+    // OSTR_PRD.db of `projectPath`, all in one batch. First the table's writer
     // mark is taken for the whole run (TTableWriterHold), so that a second
     // write-back is refused before anything changes. Then the journal of every
     // line item of those phases (the old bytes of the fields to be written) is

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <iterator>
 #include <stdexcept>
+#include <type_traits>
 
 // The file is text, a line per item, fields separated by tabs, every byte
 // string and name in hexadecimal:
@@ -26,8 +29,38 @@ namespace {
 const QByteArray Magic = "varnel write-back journal 1";
 const QString Suffix = QStringLiteral(".wbj");
 
-QByteArray Hex(const QByteArray& bytes) {
-    return bytes.toHex();
+// The appenders write straight into the journal's text, without a temporary
+// per value: a large write-back journals tens of thousands of lines.
+void AppendHex(QByteArray& out, QByteArrayView bytes) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    const qsizetype at = out.size();
+    out.resize(at + 2 * bytes.size());
+    char* to = out.data() + at;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *to++ = Digits[byte >> 4];
+        *to++ = Digits[byte & 15];
+    }
+}
+
+void AppendNumber(QByteArray& out, long long number) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    out.append(digits, end - digits);
+}
+
+// "<tag>\t<field>\t<field>..." without the line break.
+template <typename... TFields>
+void AppendLine(QByteArray& out, const char* tag, const TFields&... fields) {
+    out += tag;
+    const auto field = [&out](const auto& value) {
+        out += '\t';
+        if constexpr (std::is_integral_v<std::decay_t<decltype(value)>>)
+            AppendNumber(out, static_cast<long long>(value));
+        else
+            AppendHex(out, value);
+    };
+    (field(fields), ...);
 }
 
 std::optional<QByteArray> FromHex(const QByteArray& text) {
@@ -227,23 +260,26 @@ TJournalWriter::TJournalWriter(TWriteBackJournal& journal, const QString& folder
     journal.File = FFile;
 
     QByteArray text = Magic + '\n';
-    text += "table\t" + Hex(journal.Table.toUtf8()) + '\n';
-    text += "when\t" + journal.When.toString(Qt::ISODateWithMs).toLatin1() + '\n';
+    AppendLine(text, "table", journal.Table.toUtf8());
+    text += "\nwhen\t" + journal.When.toString(Qt::ISODateWithMs).toLatin1() + '\n';
     QByteArrayList phases;
     for (const qint64 id : journal.Phases)
         phases << QByteArray::number(id);
     text += "phases\t" + phases.join(',') + '\n';
-    for (std::size_t f = 0; f < journal.Fields.size(); ++f)
-        text += "field\t" + QByteArray::number(journal.Fields[f]) + '\t' +
-                Hex(journal.FieldNames[static_cast<qsizetype>(f)].toUtf8()) + '\n';
-    text += "keyfields\t" + QByteArray::number(journal.KeyFields) + '\n';
-    text += "records\t" + QByteArray::number(journal.Records.size()) + '\n';
+    for (std::size_t f = 0; f < journal.Fields.size(); ++f) {
+        AppendLine(text, "field", journal.Fields[f],
+                   journal.FieldNames[static_cast<qsizetype>(f)].toUtf8());
+        text += '\n';
+    }
+    AppendLine(text, "keyfields", journal.KeyFields);
+    text += '\n';
+    AppendLine(text, "records", journal.Records.size());
+    text += '\n';
     for (const TJournalRecord& record : journal.Records) {
-        text += "R\t" + QByteArray::number(record.Block) + '\t' + QByteArray::number(record.Slot) +
-                '\t' + QByteArray::number(record.Offset) + '\t' + Hex(record.Identity) + '\t' +
-                Hex(record.Key.toUtf8());
+        AppendLine(text, "R", record.Block, record.Slot, record.Offset, record.Identity,
+                   record.Key.toUtf8());
         for (const QByteArray& old : record.Old)
-            text += '\t' + Hex(old);
+            AppendLine(text, "", old);
         text += '\n';
     }
     text += "end\n";
@@ -279,8 +315,8 @@ void TJournalWriter::Append(const QByteArray& text) {
 }
 
 void TJournalWriter::Written(std::size_t record, std::size_t field, const QByteArray& bytes) {
-    FPending += "W\t" + QByteArray::number(static_cast<qulonglong>(record)) + '\t' +
-                QByteArray::number(static_cast<qulonglong>(field)) + '\t' + Hex(bytes) + '\n';
+    AppendLine(FPending, "W", record, field, bytes);
+    FPending += '\n';
 }
 
 void TJournalWriter::Finish() {
