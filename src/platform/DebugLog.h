@@ -19,7 +19,9 @@ QString FormatLogEntry(const QDateTime& when, const QString& message);
 
 // Appends one entry (a message with line breaks becomes several lines) and drops
 // the oldest lines beyond 500. A log that cannot be read starts afresh; one that
-// cannot be written is left as it is and sets LogDisabled. Never raises.
+// cannot be opened for writing, or is write-protected, is left as it is, and
+// that or a failed write sets LogDisabled. Entries of processes that log at
+// the same time are all kept. Never raises.
 void DebugLog(const QString& message);
 
 // When `fileName` exists in the program folder: logs its name, then its whole

@@ -5,9 +5,6 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QTemporaryFile>
-
-#include <cstdio>
 
 QString DecodeUtf8Or1252(const QByteArray& bytes, bool* utf8) {
     // Stateless: a sequence cut short at the end is an error too, where a
@@ -62,24 +59,11 @@ bool IsWriteProtected(const QString& path) {
     return info.exists() && (!info.isWritable() || (info.permissions() & anyWrite) == 0);
 }
 
-bool ReplaceFileAtomically(const QString& path, const QByteArray& data, TSync sync) {
+bool ReplaceFileAtomically(const QString& path, const QByteArray& data) {
     const QFileInfo info(path);
     // A rename would replace a write-protected file too; honour the protection.
     if (info.exists() && (!info.isFile() || IsWriteProtected(path)))
         return false;
-    if (sync == TSync::No) {
-        // The same temporary file and rename, without waiting for the disk.
-        QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-        if (!file.open() || file.write(data) != data.size() || !file.flush() ||
-            !file.setPermissions(info.exists() ? info.permissions()
-                                               : QFile::ReadOwner | QFile::WriteOwner |
-                                                     QFile::ReadGroup | QFile::ReadOther) ||
-            std::rename(QFile::encodeName(file.fileName()).constData(),
-                        QFile::encodeName(path).constData()) != 0)
-            return false;
-        file.setAutoRemove(false);
-        return true;
-    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

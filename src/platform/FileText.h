@@ -23,11 +23,8 @@ QByteArray EncodeWindows1252Lossy(const QString& text, QString* firstLost = null
 // it is write-protected (no write permission for anyone), which holds for root too.
 bool IsWriteProtected(const QString& path);
 
-// Whether a replaced file is on the disk when ReplaceFileAtomically returns.
-enum class TSync { Yes, No };
-
 // Replaces the file `path` by `data` through a temporary file in the same folder
 // and a rename, so that a reader sees the old file or the new one, never half;
-// with TSync::Yes the new file is synced before the rename. An existing file
+// the new file is synced before the rename. An existing file
 // that is write-protected is left alone. Returns false on failure.
-bool ReplaceFileAtomically(const QString& path, const QByteArray& data, TSync sync = TSync::Yes);
+bool ReplaceFileAtomically(const QString& path, const QByteArray& data);

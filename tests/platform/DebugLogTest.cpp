@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
 namespace {
 
 class DebugLogTest : public ::testing::Test {
@@ -122,6 +127,43 @@ TEST_F(DebugLogTest, DebugLogFileLogsTheNameThenTheText) {
     EXPECT_EQ(Message(lines[0]), "Varnel.INI");
     EXPECT_EQ(Message(lines[1]), "[HVN]");
     EXPECT_EQ(lines.mid(2), (QStringList{"Inbox=/x", ""}));
+}
+
+// Each process keeps the log it wrote last in memory; an entry that another
+// process wrote in between must be read back, not overwritten, and two
+// processes logging at once must not drop each other's entries.
+TEST_F(DebugLogTest, EntriesOfOtherProcessesAreKept) {
+    DebugLog(QStringLiteral("mine 1"));
+    QByteArray text = ReadTestFile(FLog);
+    WriteTestFile(FLog, text + "another process\n");
+    DebugLog(QStringLiteral("mine 2"));
+    QStringList lines = LogLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], "another process");
+    EXPECT_EQ(Message(lines[2]), "mine 2");
+
+    QFile::remove(FLog);
+    constexpr int Entries = 150;
+    std::vector<pid_t> children;
+    for (int child = 0; child < 2; ++child) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < Entries; ++i)
+                DebugLog(QStringLiteral("child %1 entry %2").arg(child).arg(i));
+            ::_exit(LogDisabled ? 1 : 0);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    lines = LogLines();
+    EXPECT_EQ(lines.size(), 2 * Entries);
+    for (int child = 0; child < 2; ++child)
+        EXPECT_EQ(lines.filter(QStringLiteral("child %1 entry").arg(child)).size(), Entries);
 }
 
 } // namespace
