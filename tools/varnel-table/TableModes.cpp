@@ -23,27 +23,37 @@ int Failed(std::FILE* err, const std::exception& error) {
 } // namespace
 
 int DumpTable(const QString& file, std::FILE* out, std::FILE* err) {
+    // The text goes out in large writes; a line is not a string of its own.
+    // What was read before a damaged block is written all the same.
+    constexpr std::size_t Chunk = 1 << 16;
+    std::string text;
+    const auto flush = [&] {
+        std::fwrite(text.data(), 1, text.size(), out);
+        text.clear();
+    };
     try {
+        text.reserve(2 * Chunk);
         const auto table = TParadoxTable::Open(file.toStdString());
         const auto& fields = table->Fields();
         QStringList names;
         for (const TFieldDef& field : fields)
             names << field.Name;
         Write(out, names.join(QLatin1Char('\t')) + QLatin1Char('\n'));
-        QString line;
         table->ForEachRecord([&](const TRecordView& record) {
-            line.clear();
             for (std::size_t i = 0; i < fields.size(); ++i) {
                 if (i)
-                    line += QLatin1Char('\t');
-                line += CellText(fields[i], record.Value(static_cast<int>(i)));
+                    text += '\t';
+                AppendCellText(text, fields[i], record.Value(static_cast<int>(i)));
             }
-            line += QLatin1Char('\n');
-            Write(out, line);
+            text += '\n';
+            if (text.size() >= Chunk)
+                flush();
             return true;
         });
+        flush();
         return 0;
     } catch (const std::exception& error) {
+        flush();
         std::fflush(out);
         return Failed(err, error);
     }

@@ -1,6 +1,8 @@
 #include "TableText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace {
 
@@ -37,6 +39,16 @@ QString IsoDate(const QDate& date) {
     return text;
 }
 
+bool NeedsEscape(char16_t c) {
+    return c == u'\\' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+// The shortest round-trip form of a number, written into `buffer`; returns
+// its end.
+template <typename TNumber> char* NumberText(char (&buffer)[32], TNumber v) {
+    return std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+}
+
 QString IsoTime(const QTime& time) {
     return time.toString(time.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
 }
@@ -50,13 +62,19 @@ QString CellText(const TFieldDef& field, const TValue& value) {
         QString operator()(bool v) const {
             return v ? QStringLiteral("true") : QStringLiteral("false");
         }
-        QString operator()(qint64 v) const { return QString::number(v); }
+        QString operator()(qint64 v) const {
+            char buffer[32];
+            return QString::fromLatin1(buffer, NumberText(buffer, v) - buffer);
+        }
         QString operator()(double v) const {
             char buffer[32];
-            const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-            return QString::fromLatin1(buffer, end - buffer);
+            return QString::fromLatin1(buffer, NumberText(buffer, v) - buffer);
         }
-        QString operator()(const QString& v) const { return Escaped(v); }
+        QString operator()(const QString& v) const {
+            return std::any_of(v.begin(), v.end(), [](QChar c) { return NeedsEscape(c.unicode()); })
+                       ? Escaped(v)
+                       : v;
+        }
         QString operator()(const QDate& v) const { return IsoDate(v); }
         QString operator()(const QTime& v) const { return IsoTime(v); }
         QString operator()(const QDateTime& v) const {
@@ -67,4 +85,24 @@ QString CellText(const TFieldDef& field, const TValue& value) {
         }
     };
     return std::visit(TVisitor{field}, value);
+}
+
+void AppendCellText(std::string& out, const TFieldDef& field, const TValue& value) {
+    char buffer[32];
+    const auto* text = std::get_if<QString>(&value);
+    if (std::holds_alternative<std::monostate>(value))
+        return;
+    if (const auto* whole = std::get_if<qint64>(&value)) {
+        out.append(buffer, NumberText(buffer, *whole));
+    } else if (const auto* number = std::get_if<double>(&value)) {
+        out.append(buffer, NumberText(buffer, *number));
+    } else if (text && std::all_of(text->begin(), text->end(), [](QChar c) {
+                   return c.unicode() < 0x80 && !NeedsEscape(c.unicode());
+               })) {
+        std::transform(text->begin(), text->end(), std::back_inserter(out),
+                       [](QChar c) { return static_cast<char>(c.unicode()); });
+    } else {
+        const QByteArray bytes = CellText(field, value).toUtf8();
+        out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
 }

@@ -3,21 +3,25 @@
 //   varnel-table --schema FILE  version, code page, counts and the fields
 //   varnel-table --sql FOLDER TEXT [--filter EXPR]
 //                               the result of a query against FOLDER's tables
+//   varnel-table --help | --version
 #include "SqlCommand.h"
 #include "TableModes.h"
 #include "platform/Processes.h"
+#include "platform/VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 namespace {
 
-int Usage() {
+// The usage on `out`; returns `status`.
+int Usage(std::FILE* out, int status) {
     std::fputs("usage: varnel-table FILE\n"
                "       varnel-table --schema FILE\n"
-               "       varnel-table --sql FOLDER TEXT [--filter EXPR]\n",
-               stderr);
-    return 2;
+               "       varnel-table --sql FOLDER TEXT [--filter EXPR]\n"
+               "       varnel-table --help | --version\n",
+               out);
+    return status;
 }
 
 } // namespace
@@ -26,6 +30,12 @@ int main(int argc, char** argv) {
     ReportFileSizeLimitAsError();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args == QStringList{QStringLiteral("--help")})
+        return Usage(stdout, 0);
+    if (args == QStringList{QStringLiteral("--version")}) {
+        std::printf("varnel-table %s\n", VersionInfo().FileVersion.toLocal8Bit().constData());
+        return 0;
+    }
     // One branch per mode; each mode lives in its own source file and reports
     // every error it meets with exit status 1, so that none ends the program.
     if (args.size() == 2 && args[0] == QStringLiteral("--schema"))
@@ -35,5 +45,5 @@ int main(int argc, char** argv) {
         return RunSql(args[1], args[2], args.value(4), stdout, stderr);
     if (args.size() == 1 && !args[0].startsWith(QStringLiteral("--")))
         return DumpTable(args[0], stdout, stderr);
-    return Usage();
+    return Usage(stderr, 2);
 }
