@@ -4,6 +4,7 @@
 #include "db/QuotedText.h"
 #include "db/format/DBEngineError.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -147,15 +148,19 @@ std::optional<int> CompareValues(const TValue& a, const TValue& b) {
 } // namespace
 
 struct TRecordFilter::TNode {
-    enum class TKind { And, Or, Not, Compare } Kind = TKind::Compare;
+    enum class TKind { And, Or, Not, Compare, In } Kind = TKind::Compare;
     std::unique_ptr<TNode> Left;
     std::unique_ptr<TNode> Right;
     TOp Op = TOp::Eq;
     TOperand A;
     TOperand B;
+    // In: field A.Field equals one of Set (sorted).
+    std::vector<qint64> Set;
 
     bool Eval(const std::function<TValue(int)>& value) const {
         switch (Kind) {
+        case TKind::In:
+            return InSet(value(A.Field));
         case TKind::And:
             return Left->Eval(value) && Right->Eval(value);
         case TKind::Or:
@@ -195,6 +200,15 @@ struct TRecordFilter::TNode {
         }
         return false;
     }
+
+    // The equalities that In stands for, each as Compare would test it.
+    bool InSet(const TValue& v) const {
+        if (const auto* i = std::get_if<qint64>(&v))
+            return std::binary_search(Set.begin(), Set.end(), *i);
+        return !IsBlank(v) && std::any_of(Set.begin(), Set.end(), [&v](qint64 c) {
+            return CompareValues(v, c) == std::optional<int>(0);
+        });
+    }
 };
 
 namespace {
@@ -232,7 +246,44 @@ private:
             Take();
             left = Binary(TNode::TKind::Or, std::move(left), ParseAnd());
         }
-        return left;
+        return AsSet(std::move(left));
+    }
+
+    static void Leaves(const TNode& node, std::vector<const TNode*>& leaves) {
+        if (node.Kind == TNode::TKind::Or) {
+            Leaves(*node.Left, leaves);
+            Leaves(*node.Right, leaves);
+        } else {
+            leaves.push_back(&node);
+        }
+    }
+
+    // A disjunction of equalities of one field with integers, as a phase
+    // filter is, becomes one test of membership in a sorted set, so that its
+    // cost does not grow with the number of terms. Anything else is kept.
+    static std::unique_ptr<TNode> AsSet(std::unique_ptr<TNode> node) {
+        if (node->Kind != TNode::TKind::Or)
+            return node;
+        std::vector<const TNode*> leaves;
+        Leaves(*node, leaves);
+        auto set = std::make_unique<TNode>();
+        set->Kind = TNode::TKind::In;
+        for (const TNode* leaf : leaves) {
+            if (leaf->Kind != TNode::TKind::Compare || leaf->Op != TOp::Eq || leaf->A.IsNull ||
+                leaf->B.IsNull)
+                return node;
+            const bool fieldFirst = leaf->A.Field >= 0;
+            const TOperand& field = fieldFirst ? leaf->A : leaf->B;
+            const TOperand& constant = fieldFirst ? leaf->B : leaf->A;
+            const auto* i = std::get_if<qint64>(&constant.Constant);
+            if (field.Field < 0 || constant.Field >= 0 || !i ||
+                (set->A.Field >= 0 && field.Field != set->A.Field))
+                return node;
+            set->A.Field = field.Field;
+            set->Set.push_back(*i);
+        }
+        std::sort(set->Set.begin(), set->Set.end());
+        return set;
     }
 
     std::unique_ptr<TNode> ParseAnd() {

@@ -58,6 +58,17 @@ TEST(RecordFilter, ExpressionsSelectTheRecords) {
         {"Day = '2024-02-01'", "1"},
         {"Day < '2024-02-01'", "0"},
         {"PhaseID = PhaseID AND Qty > 1e0", "02"},
+        // Equalities of one field joined by OR, in any order and either way round.
+        {"(PhaseID=31) OR (PhaseID=99) OR (PhaseID=12)", "02"},
+        {"(PhaseID=15) OR (31=PhaseID)", "12"},
+        {"NOT ((PhaseID=12) OR (PhaseID=15))", "2"},
+        {"((PhaseID=12) OR (PhaseID=15)) AND Qty > 1", "0"},
+        // Other disjunctions are tested term by term.
+        {"(PhaseID=15) OR (Qty=10) OR (PhaseID=12)", "012"},
+        {"(PhaseID=15) OR (Name='Walls')", "01"},
+        {"(PhaseID=15) OR (PhaseID>20)", "12"},
+        {"(12=12) OR (15=PhaseID)", "012"},
+        {"(Qty=10) OR (Qty=2.5)", "02"},
     };
     for (const auto& [filter, expected] : cases)
         EXPECT_EQ(Passing(QString::fromLatin1(filter)), QString::fromLatin1(expected)) << filter;
