@@ -70,6 +70,11 @@ std::any TQtPrompt::ShowModal(const QString&, const std::function<std::any()>& r
     return run();
 }
 
+QString TQtPrompt::BrowseFile(const QString& caption, const QString& startFolder,
+                              const QString& filter) {
+    return QFileDialog::getOpenFileName(Parent(), caption, startFolder, filter);
+}
+
 QString TQtPrompt::BrowseFolder(const QString& caption, const QString& startFolder) {
     const QString title = caption.section(u'\n', 0, 0);
     const QString instruction = caption.section(u'\n', 1);

@@ -15,6 +15,8 @@ public:
     void StandardError(const QString& text) override;
     std::any ShowModal(const QString& name, const std::function<std::any()>& run) override;
     QString BrowseFolder(const QString& caption, const QString& startFolder) override;
+    QString BrowseFile(const QString& caption, const QString& startFolder,
+                       const QString& filter) override;
     // Raises std::runtime_error "No default printer" when none is set up, and
     // "Printing failed" when the printer reports an error.
     void Print(const TPrintJob& job) override;

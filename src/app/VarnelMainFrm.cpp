@@ -7,6 +7,7 @@
 #include "app/MainLayout.h"
 #include "app/OpenProjectFrm.h"
 #include "app/PreferencesFrm.h"
+#include "app/SetupFrm.h"
 #include "app/StartDialogs.h"
 #include "components/DataSetModel.h"
 #include "components/Gradient.h"
@@ -164,6 +165,8 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     QAction* mnuFileOpen = mnuFile->addAction(QStringLiteral("&Open Project"));
     mnuFileOpen->setObjectName(QStringLiteral("mnuFileOpen"));
+    QAction* mnuFileProjectSpace = mnuFile->addAction(QStringLiteral("Project &Space..."));
+    mnuFileProjectSpace->setObjectName(QStringLiteral("mnuFileProjectSpace"));
     mnuFile->addSeparator()->setObjectName(QStringLiteral("N1"));
     for (std::size_t i = 0; i < FFileItems.size(); ++i) {
         QAction* item = mnuFile->addAction(QString::number(i + 1));
@@ -192,6 +195,8 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     connect(mnuFile, &QMenu::aboutToShow, this, [this] { Guarded([this] { mnuFileClick(); }); });
     connect(mnuFileOpen, &QAction::triggered, this,
             [this] { Guarded([this] { mnuFileOpenClick(); }); });
+    connect(mnuFileProjectSpace, &QAction::triggered, this,
+            [this] { Guarded([this] { mnuFileProjectSpaceClick(); }); });
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuEditPref, &QAction::triggered, this,
             [this] { Guarded([this] { mnuEditPrefClick(); }); });
@@ -813,6 +818,24 @@ void TVarnelMainFrm::mnuFileOpenClick() {
     } else {
         FormRepaint();
     }
+}
+
+// Another project space, set up as at a first start; the registry then names
+// it (with an imported registry's labels and user too), and the user picks a
+// project of it. A project open from the space before stays open.
+void TVarnelMainFrm::mnuFileProjectSpaceClick() {
+    const std::function<std::optional<QString>()> run = [this] {
+        return FDialogs.Setup->Execute(
+            QStringLiteral("Varnel reads the projects of Ostrane from %1. Choose another project "
+                           "space: a folder that holds System, with the project list, and "
+                           "Projects.")
+                .arg(QDir::toNativeSeparators(OstraneRec.DataPath)));
+    };
+    if (!ShowDialog(FPrompt, QStringLiteral("TSetupFrm"), run))
+        return;
+    ReadOstraneConfig(AppRec.ExePath);
+    DebugLog(QStringLiteral("Project space = ") + OstraneRec.DataPath);
+    mnuFileOpenClick();
 }
 
 void TVarnelMainFrm::MenuFileMRUClick(QAction* item) {

@@ -33,6 +33,7 @@ class TLoginFrm;
 class TOpenProject;
 class TOpenProjectFrm;
 class TPreferencesFrm;
+class TSetupFrm;
 class TPrompt;
 class TSplashPanel;
 
@@ -44,6 +45,7 @@ struct TMainDialogs {
     TPreferencesFrm* Preferences = nullptr;
     TExportHVNFrm* Export = nullptr;
     TAboutFrm* About = nullptr;
+    TSetupFrm* Setup = nullptr;
 };
 
 // The main window: a splash page while no project is open, else the export
@@ -92,6 +94,7 @@ private:
     void FormResize();
     void mnuFileClick();
     void mnuFileOpenClick();
+    void mnuFileProjectSpaceClick();
     void MenuFileMRUClick(QAction* item);
     void CheckListPhaseClickCheck(QListWidgetItem* item);
     void mnuEditPrefClick();

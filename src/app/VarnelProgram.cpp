@@ -5,8 +5,15 @@
 #include "app/LoginFrm.h"
 #include "app/OpenProjectFrm.h"
 #include "app/PreferencesFrm.h"
+#include "app/SetupFrm.h"
 #include "app/VarnelMainFrm.h"
 #include "platform/DebugLog.h"
+#include "platform/ProgramPaths.h"
+#include "platform/Prompt.h"
+#include "platform/RegistryStore.h"
+#include "settings/ProjectSpace.h"
+
+#include <QDir>
 
 TVarnelProgram::TVarnelProgram(TPrompt& prompt) : FPrompt(prompt) {}
 
@@ -14,7 +21,21 @@ TVarnelProgram::~TVarnelProgram() {
     Stop();
 }
 
-void TVarnelProgram::Start(const QStringList& params) {
+bool TVarnelProgram::Start(const QStringList& params) {
+    const QString store = TRegistryStore::DefaultPath();
+    FSetup = std::make_unique<TSetupFrm>(FPrompt, ExePath(), store);
+    if (FoundProjectSpace(store, ExePath()).isEmpty()) {
+        const std::function<std::optional<QString>()> run = [&] {
+            return FSetup->Execute(
+                QStringLiteral("Varnel reads the projects of Ostrane from its project space: a "
+                               "folder that holds System, with the project list, and Projects. "
+                               "Neither the data path of the registry %1 nor the program folder "
+                               "%2 is one. Choose where the projects are:")
+                    .arg(QDir::toNativeSeparators(store), QDir::toNativeSeparators(ExePath())));
+        };
+        if (!ShowDialog(FPrompt, QStringLiteral("TSetupFrm"), run))
+            return false;
+    }
     DebugLog(QStringLiteral(">>---Varnel Loading"));
     FMain = std::make_unique<TVarnelMainFrm>(FPrompt, params);
     FOpenLogic = std::make_unique<TOpenProject>(FPrompt);
@@ -24,10 +45,12 @@ void TVarnelProgram::Start(const QStringList& params) {
     FPreferences = std::make_unique<TPreferencesFrm>(*FPreferencesLogic, FMain.get());
     FExport = std::make_unique<TExportHVNFrm>(FPrompt, FMain.get());
     FAbout = std::make_unique<TAboutFrm>(FMain.get());
-    FMain->SetDialogs(
-        {FLogin.get(), FOpenProject.get(), FPreferences.get(), FExport.get(), FAbout.get()});
+    FSetup->setParent(FMain.get(), FSetup->windowFlags());
+    FMain->SetDialogs({FLogin.get(), FOpenProject.get(), FPreferences.get(), FExport.get(),
+                       FAbout.get(), FSetup.get()});
     DebugLog(QStringLiteral(">>---Varnel Run"));
     FMain->show();
+    return true;
 }
 
 void TVarnelProgram::Stop() {
@@ -37,6 +60,7 @@ void TVarnelProgram::Stop() {
     if (FMain->isVisible())
         FMain->close();
     FAbout.reset();
+    FSetup.reset();
     FExport.reset();
     FPreferences.reset();
     FOpenProject.reset();

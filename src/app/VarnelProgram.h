@@ -12,6 +12,7 @@ class TLoginFrm;
 class TOpenProjectFrm;
 class TPreferences;
 class TPreferencesFrm;
+class TSetupFrm;
 class TPrompt;
 class TVarnelMainFrm;
 
@@ -26,11 +27,14 @@ public:
     TVarnelProgram(const TVarnelProgram&) = delete;
     TVarnelProgram& operator=(const TVarnelProgram&) = delete;
 
-    // Logs ">>---Varnel Loading", creates the windows (the main window reads
-    // the settings and may raise what reading them raises), logs
-    // ">>---Varnel Run" and shows the main window; its first activation
-    // follows from the event loop. `params`: the command-line parameters.
-    void Start(const QStringList& params);
+    // When no project space can be found (ProjectSpace.h), first shows the
+    // set-up dialog; when that is cancelled, returns false having created and
+    // written nothing. Then logs ">>---Varnel Loading", creates the windows
+    // (the main window reads the settings and may raise what reading them
+    // raises), logs ">>---Varnel Run", shows the main window and returns
+    // true; its first activation follows from the event loop. `params`: the
+    // command-line parameters.
+    bool Start(const QStringList& params);
     // Destroys the windows in reverse order (the main window last). Does
     // nothing when they are gone.
     void Stop();
@@ -41,6 +45,7 @@ public:
     TPreferencesFrm& PreferencesFrm() { return *FPreferences; }
     TExportHVNFrm& ExportHVNFrm() { return *FExport; }
     TAboutFrm& AboutFrm() { return *FAbout; }
+    TSetupFrm& SetupFrm() { return *FSetup; }
 
 private:
     TPrompt& FPrompt;
@@ -52,4 +57,5 @@ private:
     std::unique_ptr<TPreferencesFrm> FPreferences;
     std::unique_ptr<TExportHVNFrm> FExport;
     std::unique_ptr<TAboutFrm> FAbout;
+    std::unique_ptr<TSetupFrm> FSetup;
 };

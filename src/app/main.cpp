@@ -21,7 +21,9 @@ int main(int argc, char* argv[]) {
     TQtPrompt prompt;
     TVarnelProgram program(prompt);
     try {
-        program.Start(QApplication::arguments().mid(1));
+        // A first start whose set-up the user cancelled ends here.
+        if (!program.Start(QApplication::arguments().mid(1)))
+            return 0;
     } catch (const std::exception& error) {
         // Only the main window's creation (reading the registry and the
         // settings) raises here; every command of the window is guarded.

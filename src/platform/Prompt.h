@@ -38,6 +38,11 @@ public:
     // starts the instruction text, shown above the folders. Returns the
     // chosen folder, or an empty text when cancelled.
     virtual QString BrowseFolder(const QString& caption, const QString& startFolder) = 0;
+    // The file browser for a file to open: `caption` is its window title,
+    // `filter` the kinds it offers ("Registry exports (*.reg)"). Returns the
+    // chosen file, or an empty text when cancelled.
+    virtual QString BrowseFile(const QString& caption, const QString& startFolder,
+                               const QString& filter) = 0;
     // Prints on the default printer without a dialog. Raises std::runtime_error
     // when there is no default printer or the print fails.
     virtual void Print(const TPrintJob& job) = 0;

@@ -294,12 +294,7 @@ bool TRegistryStore::Encode(const QString& text, QByteArray& out) const {
     return false;
 }
 
-bool TRegistryStore::CreateKey(const QString& key) {
-    const QString path = NormalKeyPath(key);
-    if (path.isEmpty())
-        return false;
-    if (FKeys.contains(Folded(path)))
-        return true;
+bool TRegistryStore::Append(const QString& lines) {
     if (!FWritable)
         return false;
     QString addition;
@@ -313,11 +308,40 @@ bool TRegistryStore::CreateKey(const QString& key) {
         if (!content.endsWith(newline))
             addition = QStringLiteral("\r\n");
     }
-    addition += QStringLiteral("\r\n[%1]\r\n").arg(path);
+    addition += lines;
     QByteArray bytes;
     if (!Encode(addition, bytes) || !ReplaceFileAtomically(FPath, content + bytes))
         return false;
     FContent = content + bytes;
+    return true;
+}
+
+bool TRegistryStore::CreateKey(const QString& key) {
+    const QString path = NormalKeyPath(key);
+    if (path.isEmpty())
+        return false;
+    if (FKeys.contains(Folded(path)))
+        return true;
+    if (!Append(QStringLiteral("\r\n[%1]\r\n").arg(path)))
+        return false;
     AddKey(path);
+    return true;
+}
+
+bool TRegistryStore::SetString(const QString& key, const QString& name, const QString& text) {
+    const QString path = NormalKeyPath(key);
+    if (path.isEmpty())
+        return false;
+    const auto quoted = [](QString value) {
+        value.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        return u'"' + value + u'"';
+    };
+    // A later line for the same value replaces the earlier, as regedit reads it.
+    if (!Append(QStringLiteral("\r\n[%1]\r\n%2=%3\r\n").arg(path, quoted(name), quoted(text))))
+        return false;
+    AddKey(path);
+    QList<TRegValue>& values = FKeys[Folded(path)].Values;
+    values.removeIf([&](const TRegValue& v) { return Folded(v.Name) == Folded(name); });
+    values.append({name, TRegType::String, Utf16Le(text + QChar(0))});
     return true;
 }

@@ -53,6 +53,11 @@ public:
     // false, changing nothing, when the store is not writable, the key path has
     // no known root or the write fails.
     bool CreateKey(const QString& key);
+    // Sets the string value `name` of `key` (created with its parents) to
+    // `text` by appending the key and the value to the file, written
+    // atomically; the rest of the file keeps its bytes. Returns false, changing
+    // nothing, as CreateKey does.
+    bool SetString(const QString& key, const QString& name, const QString& text);
 
     // The file's bytes as the store would write them.
     const QByteArray& Content() const { return FContent; }
@@ -65,6 +70,9 @@ private:
     };
 
     void ParseText(const QString& text, bool regedit4);
+    // Appends `lines` to the file (made with its header when empty), written
+    // atomically; false, changing nothing, when not writable or on failure.
+    bool Append(const QString& lines);
     void AddKey(const QString& path);
     bool Encode(const QString& text, QByteArray& out) const;
 

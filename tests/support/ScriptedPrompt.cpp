@@ -76,6 +76,12 @@ TScriptedPrompt& TScriptedPrompt::ExpectBrowseFolder(const QString& caption,
     return *this;
 }
 
+TScriptedPrompt& TScriptedPrompt::ExpectBrowseFile(const QString& caption, const QString& file) {
+    FExpected.push_back(
+        {QStringLiteral("BrowseFile: ") + caption, TMsgAnswer::Ok, {}, false, file});
+    return *this;
+}
+
 TScriptedPrompt& TScriptedPrompt::ExpectPrint(const QString& documentName, const QString& error) {
     FExpected.push_back(
         {QStringLiteral("Print: ") + documentName, TMsgAnswer::Ok, {}, false, error});
@@ -111,6 +117,10 @@ std::any TScriptedPrompt::ShowModal(const QString& name, const std::function<std
 
 QString TScriptedPrompt::BrowseFolder(const QString& caption, const QString&) {
     return Take(QStringLiteral("BrowseFolder: ") + caption).Text;
+}
+
+QString TScriptedPrompt::BrowseFile(const QString& caption, const QString&, const QString&) {
+    return Take(QStringLiteral("BrowseFile: ") + caption).Text;
 }
 
 void TScriptedPrompt::Print(const TPrintJob& job) {

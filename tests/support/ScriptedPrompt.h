@@ -40,6 +40,8 @@ public:
     TScriptedPrompt& ExpectDialogRun(const QString& name);
     // The folder browser with `caption` returns `folder` (empty: cancelled).
     TScriptedPrompt& ExpectBrowseFolder(const QString& caption, const QString& folder);
+    // The file browser with `caption` returns `file` (empty: cancelled).
+    TScriptedPrompt& ExpectBrowseFile(const QString& caption, const QString& file);
     // Printing `documentName` succeeds, or raises std::runtime_error(`error`)
     // when `error` is not empty. The job is kept in PrintedJobs().
     TScriptedPrompt& ExpectPrint(const QString& documentName, const QString& error = QString());
@@ -56,6 +58,8 @@ public:
     void StandardError(const QString& text) override;
     std::any ShowModal(const QString& name, const std::function<std::any()>& run) override;
     QString BrowseFolder(const QString& caption, const QString& startFolder) override;
+    QString BrowseFile(const QString& caption, const QString& startFolder,
+                       const QString& filter) override;
     void Print(const TPrintJob& job) override;
 
 private:

@@ -28,6 +28,11 @@ QString TConsolePrompt::BrowseFolder(const QString& /*caption*/, const QString& 
     return QString();
 }
 
+QString TConsolePrompt::BrowseFile(const QString& /*caption*/, const QString& /*startFolder*/,
+                                   const QString& /*filter*/) {
+    return QString();
+}
+
 void TConsolePrompt::Print(const TPrintJob& job) {
     throw std::runtime_error("Cannot print " + job.DocumentName.toStdString() +
                              " from the command line");

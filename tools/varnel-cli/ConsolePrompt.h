@@ -23,6 +23,8 @@ public:
     // There are no dialogs on the command line: the dialog is taken as cancelled.
     std::any ShowModal(const QString& name, const std::function<std::any()>& run) override;
     QString BrowseFolder(const QString& caption, const QString& startFolder) override;
+    QString BrowseFile(const QString& caption, const QString& startFolder,
+                       const QString& filter) override;
     // Raises std::runtime_error: the command line does not print.
     void Print(const TPrintJob& job) override;
 

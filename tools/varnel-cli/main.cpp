@@ -15,10 +15,14 @@
 #include "export/ExportView.h"
 #include "platform/DebugLog.h"
 #include "platform/Processes.h"
+#include "platform/ProgramPaths.h"
+#include "platform/RegistryStore.h"
 #include "platform/VersionInfo.h"
 #include "settings/AppRec.h"
 #include "settings/ImportNames.h"
 #include "settings/OstraneRec.h"
+#include "settings/ProjectSpace.h"
+#include "varnel-sample/ProjectSpaceSetup.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -41,6 +45,8 @@ const char* const UsageText =
     "             [--tasks library|category|task] [--write-back] [--dry-run]\n"
     "  varnel-cli write-backs TITLE\n"
     "  varnel-cli undo-write-back TITLE\n"
+    "  varnel-cli set-data-path DIR\n"
+    "  varnel-cli import-registry FILE [--data-path DIR]\n"
     "  varnel-cli --help | --version\n"
     "\n"
     "projects  lists the project space's projects: title, short name, last modified\n"
@@ -54,10 +60,17 @@ const char* const UsageText =
     "                 phases (Link_Phs), records written\n"
     "undo-write-back  undoes the project's most recent write-back where the line\n"
     "                 items still hold what it wrote, and names those changed since\n"
+    "set-data-path    points the registry's data path at the project space DIR (a\n"
+    "                 folder with System, holding the project list, and Projects)\n"
+    "import-registry  takes a registry export (.reg) from the estimating system's\n"
+    "                 machine as Varnel's registry (labels, last user, recent\n"
+    "                 projects), its data path set to DIR or, without --data-path,\n"
+    "                 kept where it names a project space here\n"
     "\n"
-    "Exit status: 0 done, 1 failed (the export, the write-back or the undo, or\n"
-    "reading or saving the registry or the settings), 2 usage error (a job number\n"
-    "that the import files cannot hold included) or unknown project or phase.\n";
+    "Exit status: 0 done, 1 failed (the export, the write-back or the undo, a\n"
+    "project space that cannot be set up or is not set up, or reading or saving\n"
+    "the registry or the settings), 2 usage error (a job number that the import\n"
+    "files cannot hold included) or unknown project or phase.\n";
 
 void Out(const QString& line) {
     const QByteArray bytes = line.toLocal8Bit() + '\n';
@@ -113,10 +126,38 @@ int UsageError(const QString& text) {
 }
 
 // Reads the settings and the installation's configuration and points the
-// session at the project space, as the windowed program's start does.
-void StartUp(TConsolePrompt& prompt, bool dryRun) {
+// session at the project space, as the windowed program's start does. Where
+// no project space can be found, says so and how to set one up, and returns
+// false having written nothing.
+bool StartUp(TConsolePrompt& prompt, bool dryRun) {
+    const QString store = TRegistryStore::DefaultPath();
+    if (FoundProjectSpace(store, ExePath()).isEmpty()) {
+        std::fprintf(stderr,
+                     "varnel-cli: no project space of Ostrane is set up: neither the data path of "
+                     "the registry %s nor the program folder %s holds System, with the project "
+                     "list, and Projects. Set one up with\n"
+                     "  varnel-cli set-data-path DIR\n"
+                     "  varnel-cli import-registry FILE [--data-path DIR]\n"
+                     "(varnel-sample DIR writes a sample project space to try Varnel on.)\n",
+                     store.toLocal8Bit().constData(), ExePath().toLocal8Bit().constData());
+        return false;
+    }
     InitAppRec();
     StartSession(prompt, !dryRun);
+    return true;
+}
+
+// set-data-path and import-registry: the project space set up as the
+// window's set-up dialog does it.
+int SetUp(const TSetupChoice& choice) {
+    try {
+        const QString folder = SetUpProjectSpace(choice, ExePath(), TRegistryStore::DefaultPath());
+        Out(QStringLiteral("Project space: ") + folder);
+        return ExitOk;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "varnel-cli: %s\n", error.what());
+        return ExitFailed;
+    }
 }
 
 int ListProjects(TConsolePrompt& prompt) {
@@ -270,9 +311,12 @@ int RunCommand(const QStringList& arguments, TConsolePrompt& prompt) {
     const QCommandLineOption tasks(QStringLiteral("tasks"), QString(), QStringLiteral("LEVEL"));
     const QCommandLineOption writeBack(QStringLiteral("write-back"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
+    const QCommandLineOption dataPath(QStringLiteral("data-path"), QString(),
+                                      QStringLiteral("DIR"));
     const QList<QCommandLineOption> exportOptions = {phase,  all,      job,   subjobs,   noSubjobs,
                                                      header, noHeader, tasks, writeBack, dryRun};
     parser.addOptions(exportOptions);
+    parser.addOption(dataPath);
     parser.addOption(help);
     parser.addOption(version);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -297,23 +341,52 @@ int RunCommand(const QStringList& arguments, TConsolePrompt& prompt) {
                                       .arg(option.names().constFirst()));
     }
 
+    if (command != QLatin1String("import-registry") && parser.isSet(dataPath))
+        return UsageError(QStringLiteral("--data-path is an option of import-registry only"));
+    if (command == QLatin1String("set-data-path")) {
+        if (!expectArgs(2))
+            return UsageError(QStringLiteral("set-data-path takes one folder"));
+        return SetUp({TSetupChoice::TKind::Folder, args[1], {}});
+    }
+    if (command == QLatin1String("import-registry")) {
+        if (!expectArgs(2))
+            return UsageError(QStringLiteral("import-registry takes one registry export"));
+        // Without --data-path the export's own data path, where it names a
+        // folder here.
+        QString folder = parser.value(dataPath);
+        if (folder.isEmpty()) {
+            try {
+                folder = ReadRegistryExport(args[1]).DataPath;
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "varnel-cli: %s\n", error.what());
+                return ExitFailed;
+            }
+            if (const QString problem = ProjectSpaceProblem(folder); !problem.isEmpty()) {
+                std::fprintf(stderr,
+                             "varnel-cli: the export's data path is no project space here: %s "
+                             "Name the folder that stands for it with --data-path DIR.\n",
+                             problem.toLocal8Bit().constData());
+                return ExitFailed;
+            }
+        }
+        return SetUp({TSetupChoice::TKind::Import, folder, args[1]});
+    }
     if (command == QLatin1String("projects")) {
         if (!expectArgs(1))
             return UsageError(QStringLiteral("projects takes no title"));
-        StartUp(prompt, true);
-        return ListProjects(prompt);
+        return StartUp(prompt, true) ? ListProjects(prompt) : ExitFailed;
     }
     if (command == QLatin1String("phases")) {
         if (!expectArgs(2))
             return UsageError(QStringLiteral("phases takes one project title"));
-        StartUp(prompt, true);
-        return ListPhases(args[1], prompt);
+        return StartUp(prompt, true) ? ListPhases(args[1], prompt) : ExitFailed;
     }
     if (command == QLatin1String("write-backs") || command == QLatin1String("undo-write-back")) {
         if (!expectArgs(2))
             return UsageError(command + QStringLiteral(" takes one project title"));
         const bool list = command == QLatin1String("write-backs");
-        StartUp(prompt, list);
+        if (!StartUp(prompt, list))
+            return ExitFailed;
         return list ? ListWriteBacks(args[1], prompt) : UndoWriteBack(args[1], prompt);
     }
     if (command != QLatin1String("export"))
@@ -345,8 +418,7 @@ int RunCommand(const QStringList& arguments, TConsolePrompt& prompt) {
     }
     options.WriteBack = parser.isSet(writeBack);
     options.DryRun = parser.isSet(dryRun);
-    StartUp(prompt, options.DryRun);
-    return Export(args[1], options, prompt);
+    return StartUp(prompt, options.DryRun) ? Export(args[1], options, prompt) : ExitFailed;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/OpenProjectFrm.h"
 #include "app/PreferencesFrm.h"
 #include "app/QtPrompt.h"
+#include "app/SetupFrm.h"
 #include "app/VarnelMainFrm.h"
 #include "components/MySortGrid.h"
 #include "estimating/OstraneSystem.h"
@@ -23,12 +24,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -72,6 +75,28 @@ int main(int argc, char* argv[]) {
         TQtPrompt prompt;
         SetNetFileDir(prompt);
         FillMRU();
+
+        // The set-up of a first start, the import chosen; its registry store
+        // is a temporary one, which nothing is written into.
+        QTemporaryDir setupHome;
+        TSetupFrm setup(prompt, setupHome.path(),
+                        setupHome.filePath(QStringLiteral("Registry.reg")));
+        setup.show();
+        setup.findChild<QRadioButton*>(QStringLiteral("rbImport"))->setChecked(true);
+        auto* registry = setup.findChild<QLineEdit*>(QStringLiteral("edtRegistry"));
+        registry->setText(
+            QDir::toNativeSeparators(OstraneRec.DataPath + QStringLiteral("/Registry.reg")));
+        emit registry->editingFinished();
+        setup.findChild<QLineEdit*>(QStringLiteral("edtMapped"))->setText(OstraneRec.DataPath);
+        setup.findChild<QLabel*>(QStringLiteral("lblReason"))
+            ->setText(
+                QStringLiteral("Varnel reads the projects of Ostrane from its project space: a "
+                               "folder that holds System, with the project list, and Projects. "
+                               "Neither the data path of the registry %1 nor the program "
+                               "folder %2 is one. Choose where the projects are:")
+                    .arg(setupHome.filePath(QStringLiteral("Registry.reg")), setupHome.path()));
+        Shoot(setup, out + QStringLiteral("/setup.png"));
+        setup.hide();
 
         TLoginFrm login;
         login.LoginUserName = OstraneRec.UserName;

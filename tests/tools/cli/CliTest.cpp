@@ -59,10 +59,11 @@ protected:
         Inbox = Home + "/HVNInbox";
     }
 
-    TProgramResult Run(const QStringList& args) const {
+    // `registry`: the registry store, by default the sample space's own.
+    TProgramResult Run(const QStringList& args, const QString& registry = {}) const {
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("VARNEL_HOME", Home);
-        env.insert("VARNEL_REGISTRY", Space + "/Registry.reg");
+        env.insert("VARNEL_REGISTRY", registry.isEmpty() ? Space + "/Registry.reg" : registry);
         env.insert("TMPDIR", Temp.filePath("tmp"));
         env.remove("Temp");
         env.remove("TEMP");
@@ -78,6 +79,53 @@ protected:
     QString Home;
     QString Inbox;
 };
+
+// Without a project space every command that needs one says how to set one
+// up and writes nothing; set-data-path and import-registry set it up.
+TEST_F(CliTest, AProjectSpaceIsSetUpByCommandBeforeAnyProjectIsRead) {
+    const QString store = Home + "/Registry.reg";
+    for (const QStringList& args :
+         {QStringList{"projects"}, QStringList{"phases", "Worked Example"},
+          QStringList{"export", "Worked Example", "--all"}}) {
+        const TProgramResult result = Run(args, store);
+        EXPECT_EQ(result.Exit, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(result.Err.contains("no project space of Ostrane is set up"));
+        EXPECT_TRUE(result.Err.contains("varnel-cli set-data-path DIR"));
+        EXPECT_TRUE(result.Err.contains("varnel-cli import-registry FILE [--data-path DIR]"));
+        EXPECT_EQ(FolderEntries(Home), QStringList());
+    }
+
+    TProgramResult result = Run({"set-data-path", Space + "/System"}, store);
+    EXPECT_EQ(result.Exit, 1);
+    EXPECT_EQ(result.Err, "varnel-cli: " + Space +
+                              "/System is not a project space of Ostrane: it lacks the folder "
+                              "System with the project list and the folder Projects.\n");
+    result = Run({"set-data-path", Space}, store);
+    EXPECT_EQ(result.Exit, 0) << result.Err.toStdString();
+    EXPECT_EQ(result.Out, "Project space: " + Space + "\n");
+    result = Run({"projects"}, store);
+    EXPECT_EQ(result.Exit, 0);
+    EXPECT_TRUE(result.Out.startsWith("Worked Example\tWORKEX\t"));
+
+    // An export of the estimating system's machine: its drive-letter data
+    // path is no folder here until --data-path names the one that stands
+    // for it.
+    const QString exported = Temp.filePath("machine.reg");
+    WriteTestFile(exported, QString::fromUtf8(ReadTestFile(Space + "/Registry.reg"))
+                                .replace(Space, "F:\\\\Ostrane\\\\Data")
+                                .toUtf8());
+    const QString other = Temp.filePath("other");
+    WriteSampleSpace(other.toStdString(), std::nullopt);
+    result = Run({"import-registry", exported}, store);
+    EXPECT_EQ(result.Exit, 1);
+    EXPECT_TRUE(result.Err.startsWith("varnel-cli: the export's data path is no project space "
+                                      "here: F:\\Ostrane\\Data is not a folder."));
+    EXPECT_TRUE(result.Err.contains("--data-path DIR"));
+    result = Run({"import-registry", exported, "--data-path", other}, store);
+    EXPECT_EQ(result.Exit, 0) << result.Err.toStdString();
+    EXPECT_EQ(result.Out, "Project space: " + other + "\n");
+    EXPECT_EQ(Run({"phases", "--data-path", other}, store).Exit, 2);
+}
 
 } // namespace
 
