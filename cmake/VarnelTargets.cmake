@@ -1,6 +1,15 @@
 # Common compile settings for every target of the project.
 set(VARNEL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
 
+# As Debian builds its own programs (dpkg-buildflags): the C library checks
+# buffer sizes it can see, and every symbol is bound at start, so that the
+# relocations are read-only from then on. The checks need an optimised build
+# and stay out of the sanitizer build, which checks more itself.
+if(NOT VARNEL_SANITIZE)
+  add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  add_link_options(-Wl,-z,now)
+endif()
+
 if(VARNEL_SANITIZE)
   # -O1, as the sanitizers advise for a usable speed: every check and the stack
   # traces stay, and the tests and fuzz targets run several times faster than

@@ -16,6 +16,9 @@ packages=(
   cups                             # a print server of the tests' own as the default printer
   poppler-utils                    # pdfinfo and pdftotext read the printed PDF back
   xvfb xauth x11-utils             # a virtual X display and xprop: captions as the X server sees them
+  librsvg2-bin                     # rsvg-convert draws the icons' PNG sizes from the SVG
+  dpkg-dev                         # dpkg-shlibdeps: the package's dependencies from its programs
+  lintian desktop-file-utils appstream  # the package's checks
 )
 missing=()
 for p in "${packages[@]}"; do

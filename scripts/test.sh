@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Varnel twice (GCC, and clang with
 # AddressSanitizer + UndefinedBehaviorSanitizer + the fuzz targets) and runs
-# every test of both builds, including a bounded run of each fuzz target, and
-# the format check.
+# every test of both builds, including a bounded run of each fuzz target, the
+# format check, and builds the Debian package and checks it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -65,3 +65,8 @@ echo "== sanitizer build and tests (clang, ASan + UBSan, fuzzers)"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+
+echo "== Debian package and its checks (lintian, desktop-file-validate, appstreamcli)"
+# The package reuses the GCC build above, stripped, so only packing and the
+# checks add time.
+bash scripts/package.sh build/default

@@ -2,6 +2,7 @@
 
 #include "app/QtPrompt.h"
 #include "app/VarnelProgram.h"
+#include "app/WindowStart.h"
 #include "estimating/ErrorText.h"
 #include "platform/DebugLog.h"
 #include "platform/Processes.h"
@@ -11,10 +12,15 @@
 
 #include <exception>
 #include <iostream>
+#include <optional>
 
 int main(int argc, char* argv[]) {
     ReportFileSizeLimitAsError();
+    if (const std::optional<int> status = AnswerHelpOrVersion(argc, argv))
+        return *status;
+    TDisplayGuard displayGuard;
     QApplication app(argc, argv);
+    displayGuard.Release();
     // The name only: a display name would be appended to every caption.
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setApplicationVersion(VersionInfo().FileVersion);

@@ -63,8 +63,12 @@ QString ExePath() {
 }
 
 QString ProgramFolder(const QString& exeFolder) {
-    if (QFileInfo(exeFolder).isWritable())
-        return WithoutTrailingSeparators(exeFolder);
+    // A folder named bin is where an installation puts its programs (/usr/bin,
+    // /usr/local/bin, ~/.local/bin): never their data, even for root, who may
+    // write there.
+    const QString folder = WithoutTrailingSeparators(exeFolder);
+    if (QFileInfo(folder).fileName() != QLatin1String("bin") && QFileInfo(folder).isWritable())
+        return folder;
     QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty())
         data = QDir::homePath() + QStringLiteral("/.local/share");

@@ -12,12 +12,14 @@ QString ExeFilePath();
 QString ExeBaseName();
 
 // The program folder: $VARNEL_HOME when set (created when missing), else the executable's folder
-// when it is writable, else $XDG_DATA_HOME/varnel (~/.local/share/varnel), which is created then.
-// Settings, diagnostic log, registry store and inbox live here.
+// when it is writable and not named bin (an installed program's), else $XDG_DATA_HOME/varnel
+// (~/.local/share/varnel), which is created then. Settings, diagnostic log, registry store and
+// inbox live here.
 QString ExePath();
 
 // The program folder for an executable in `exeFolder` when VARNEL_HOME is not
-// set: that folder when it is writable, else the data folder described above.
+// set: that folder when it is writable and not named bin, else the data folder
+// described above.
 QString ProgramFolder(const QString& exeFolder);
 
 // The temporary folder: $Temp, else $TEMP, else $TMPDIR, else the system's

@@ -41,6 +41,7 @@
 
 #include "SampleSpace.h"
 #include "platform/Processes.h"
+#include "platform/VersionInfo.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -52,9 +53,11 @@ int main(int argc, char* argv[]) {
     ReportFileSizeLimitAsError();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("varnel-sample");
+    QCoreApplication::setApplicationVersion(VersionInfo().FileVersion);
     QCommandLineParser parser;
     parser.setApplicationDescription("Writes a sample project space of the estimating system.");
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument("OUTDIR", "Folder to write; must be absent or empty.");
     const QCommandLineOption lineItemsOption(
         "line-items", "Also write the project \"Scaled Estimate\" with N line items.", "N");
