@@ -3,9 +3,11 @@
 # (scripts/package.sh), makes a minimal Debian 12 with debootstrap, installs
 # the package there with apt (without recommended packages, so that its
 # dependencies alone must carry it) and, as an ordinary user, runs
-# varnel-cli --version, reads every manual page with man, writes the sample
-# project space and exports it, and opens the window on it under Xvfb, saving
-# a screenshot as docs/installed-window.png. Then it purges the package and
+# varnel-cli --version, reads every manual page with man, starts the window
+# unconfigured under Xvfb (its set-up dialog: docs/installed-first-start.png),
+# writes the sample project space, sets it up with varnel-cli set-data-path
+# and exports it, and opens the window on it, saving a screenshot as
+# docs/installed-window.png. Then it purges the package and
 # lists every file it left behind outside the user's home; there must be none.
 # Needs root (debootstrap, chroot, mount).
 #
@@ -107,12 +109,33 @@ for page in "$root"/usr/share/man/man1/varnel*.1.gz; do
   as_user man -P cat -l "$page" | sed -n '1,5p'
 done
 
-echo "== the sample project space and its export"
+echo "== the window's first start under Xvfb: the set-up"
+# Nothing is configured yet: the window shows its set-up dialog first. The
+# program is ended without an answer, which writes nothing.
+# shellcheck disable=SC2016 # the script's variables are the inner shell's
+as_user xvfb-run -a -s "-screen 0 1024x700x24" sh -c '
+  varnel &
+  program=$!
+  for _ in $(seq 150); do
+    xwininfo -root -tree | grep -q "\"Set Up the Project Space\"" && break
+    sleep 0.2
+  done
+  sleep 1
+  import -window root "$HOME/first-start.png"
+  kill "$program"
+  wait "$program" || true'
+cp "$root$home/first-start.png" docs/installed-first-start.png
+echo "docs/installed-first-start.png"
+
+echo "== the sample project space, set up by command, and its export"
 as_user varnel-sample $home/space
-# The installed programs keep their files in the user's data folder; a
-# registry there points them at the project space.
-as_user mkdir -p $data
-as_user cp $home/space/Registry.reg $data/Registry.reg
+# Unconfigured, a command says how to set up; set-data-path does it. The
+# installed programs keep the registry in the user's data folder.
+if as_user varnel-cli projects; then
+  echo "package-check.sh: varnel-cli listed projects without a project space" >&2
+  exit 1
+fi
+as_user varnel-cli set-data-path $home/space
 as_user varnel-cli projects
 as_user varnel-cli export "Worked Example" --all
 as_user ls $data $data/HVNInbox
