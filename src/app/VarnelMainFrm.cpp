@@ -433,6 +433,7 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     SetButtons(false);
     NotebookMain->setCurrentWidget(SplashPanel);
     FirstActivate = true;
+    FProgressShown.start();
     InitAppRec();
     DebugLog(QStringLiteral("Main formCreate done."));
     FormResize();
@@ -460,6 +461,12 @@ void TVarnelMainFrm::SetProgressMaximum(int maximum) {
 
 void TVarnelMainFrm::SetProgressPosition(int position) {
     pbStatus->setValue(position);
+    // During a command the bar is seen to move: the window repaints a few
+    // times a second (input stays dropped by the command's blocker).
+    if (FBusy && FProgressShown.elapsed() >= 100) {
+        FProgressShown.restart();
+        TInputBlocker::ProcessEvents();
+    }
 }
 
 void TVarnelMainFrm::mnuEditPrefClick() {
@@ -715,7 +722,7 @@ void TVarnelMainFrm::DoPhaseChecklist(bool read) {
     ShowStatus(0, QStringLiteral("Select Phase"));
     if (!read)
         return;
-    ::DoPhaseChecklist(FChecklist, FPrompt);
+    ::DoPhaseChecklist(FChecklist, FPrompt, *this);
     if (!OstraneRec.ProjectOpen)
         SetButtons(false);
     ShowChecklist();
@@ -741,7 +748,7 @@ void TVarnelMainFrm::DoOpen() {
     if (chosen.Selected) {
         FLineItems.SetProjectPath(chosen.ProjectPath);
         ShowStatus(0, QStringLiteral("Select Phase"));
-        OpenChosenProject(chosen, FChecklist, FPrompt);
+        OpenChosenProject(chosen, FChecklist, FPrompt, *this);
         ShowChecklist();
         RefreshItems();
     }

@@ -4,6 +4,7 @@
 #include "estimating/PhaseChecklist.h"
 #include "estimating/StatusView.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <array>
@@ -126,7 +127,8 @@ private:
     QStringList FParams;
     TMainDialogs FDialogs;
     bool FirstActivate = true;
-    bool FBusy = false; // a command from the event loop is at work
+    bool FBusy = false;           // a command from the event loop is at work
+    QElapsedTimer FProgressShown; // since the progress bar was last painted
     bool FCancelRequested = false;
     TPhaseChecklist FChecklist;
     TLineItems FLineItems;

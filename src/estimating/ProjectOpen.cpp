@@ -1,7 +1,10 @@
 #include "estimating/ProjectOpen.h"
 
+#include "db/Session.h"
+#include "db/sql/SqlEngine.h"
 #include "estimating/OpenProject.h"
 #include "estimating/PhaseChecklist.h"
+#include "estimating/StatusView.h"
 #include "platform/DebugLog.h"
 #include "platform/IniFile.h"
 #include "platform/IniValues.h"
@@ -9,13 +12,19 @@
 #include "settings/AppRec.h"
 #include "settings/OstraneRec.h"
 
-void DoPhaseChecklist(TPhaseChecklist& checklist, TPrompt& prompt) {
+void DoPhaseChecklist(TPhaseChecklist& checklist, TPrompt& prompt, TStatusView& view) {
     checklist.Clear();
     if (OstraneRec.ProjectOpen) {
         try {
             AppRec.ExportList.clear();
+            const TSqlProgress progress(Session().SqlEngine(), [&view](qint64 done, qint64 total) {
+                view.SetProgressMaximum(static_cast<int>(total));
+                view.SetProgressPosition(static_cast<int>(done));
+            });
             checklist.Fill(OstraneRec.ProjectPath);
+            view.SetProgressPosition(0);
         } catch (const std::exception&) {
+            view.SetProgressPosition(0);
             prompt.Message(QStringLiteral("Table open error @ ") + OstraneRec.ProjectPath +
                                QStringLiteral("\r\n\r\n Check path in Edit|Preferences"),
                            TMsgType::Warning, TMsgButtons::Ok);
@@ -26,7 +35,8 @@ void DoPhaseChecklist(TPhaseChecklist& checklist, TPrompt& prompt) {
     AppRec.ExportList = checklist.RebuildExportList();
 }
 
-void OpenChosenProject(const TOpenRec& openRec, TPhaseChecklist& checklist, TPrompt& prompt) {
+void OpenChosenProject(const TOpenRec& openRec, TPhaseChecklist& checklist, TPrompt& prompt,
+                       TStatusView& view) {
     if (!openRec.Selected)
         return;
     OstraneRec.ProjectTitle = openRec.LongName;
@@ -38,6 +48,6 @@ void OpenChosenProject(const TOpenRec& openRec, TPhaseChecklist& checklist, TPro
                                       QStringLiteral("9999"));
     AppRec.MRUPhases = DecodeCommaList(
         ini.ReadString(OstraneRec.ProjectShortName, QStringLiteral("MRU_PHASE"), QString()));
-    DoPhaseChecklist(checklist, prompt);
+    DoPhaseChecklist(checklist, prompt, view);
     DebugLog(QStringLiteral("Project Open       = ") + OstraneRec.ProjectTitle);
 }

@@ -3,7 +3,21 @@
 #include "estimating/OpenProject.h"
 #include "estimating/PhaseChecklist.h"
 #include "estimating/ProjectOpen.h"
+#include "estimating/StatusView.h"
 #include "platform/IniFile.h"
+
+namespace {
+
+// The progress an open reports, as "max <n>" and positions.
+class TProgressView : public TStatusView {
+public:
+    void ShowStatus(const QString&) override {}
+    void SetProgressMaximum(int maximum) override { Progress << QString("max %1").arg(maximum); }
+    void SetProgressPosition(int position) override { Progress << QString::number(position); }
+    QStringList Progress;
+};
+
+} // namespace
 
 TEST(PhaseFilterText, JoinsOnePhaseComparisonPerIdWithOr) {
     const struct {
@@ -56,8 +70,11 @@ TEST_F(EstimatingTest, OpeningAProjectFillsTheChecklistAndItsSettings) {
     TOpenProject open(Prompt);
     open.GetProject("worked example");
     TPhaseChecklist list;
-    OpenChosenProject(open.OpenRec, list, Prompt);
+    TProgressView view;
+    OpenChosenProject(open.OpenRec, list, Prompt, view);
 
+    // Each table read counts up to its records; the bar is then emptied.
+    EXPECT_EQ(view.Progress.join(' '), "max 2 2 max 5 5 0");
     EXPECT_TRUE(OstraneRec.ProjectOpen);
     EXPECT_EQ(OstraneRec.ProjectTitle, "Worked Example");
     EXPECT_EQ(OstraneRec.ProjectShortName, "WORKEX");
@@ -82,7 +99,9 @@ TEST_F(EstimatingTest, ChecklistOfAProjectWithoutTablesWarnsAndClosesTheProject)
     Prompt.ExpectMessage("Table open error @ " + folder + "\r\n\r\n Check path in Edit|Preferences",
                          TMsgType::Warning, TMsgButtons::Ok);
     TPhaseChecklist list;
-    OpenChosenProject(rec, list, Prompt);
+    TProgressView view;
+    OpenChosenProject(rec, list, Prompt, view);
+    EXPECT_EQ(view.Progress.back(), "0");
     EXPECT_FALSE(OstraneRec.ProjectOpen);
     EXPECT_TRUE(list.Items().empty());
 }

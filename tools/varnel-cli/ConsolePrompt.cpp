@@ -46,7 +46,14 @@ void TConsolePrompt::WriteLine(const QString& text) {
 }
 
 void TConsolePrompt::SetProgressPosition(int position) {
-    if (!FTerminal || FProgressMaximum <= 0 || position <= 0)
+    // An emptied bar ends the step: its line goes, so that what follows on
+    // standard output does not run on from it.
+    if (position <= 0) {
+        ClearProgress();
+        std::fflush(FOut);
+        return;
+    }
+    if (!FTerminal || FProgressMaximum <= 0)
         return;
     if (position < FProgressMaximum && FProgressShown && FProgressTimer.elapsed() < 200)
         return;

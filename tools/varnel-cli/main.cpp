@@ -192,7 +192,9 @@ std::optional<int> OpenByTitle(const QString& title, TPhaseChecklist& checklist,
         prompt.WriteLine(QStringLiteral("varnel-cli: unknown project: ") + title);
         return ExitUsage;
     }
-    OpenChosenProject(open.OpenRec, checklist, prompt);
+    // Reading the project's tables shows its progress on a terminal.
+    TConsoleStatus status(prompt);
+    OpenChosenProject(open.OpenRec, checklist, prompt, status);
     if (!OstraneRec.ProjectOpen)
         return ExitFailed;
     return std::nullopt;

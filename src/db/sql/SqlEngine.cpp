@@ -191,7 +191,7 @@ QString CacheKey(const std::filesystem::path& file) {
 
 class TSqlEngine::TImpl {
 public:
-    TImpl() {
+    explicit TImpl(const std::function<void(qint64, qint64)>& progress) : FProgress(progress) {
         if (sqlite3_open_v2(":memory:", &FDb,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
@@ -298,7 +298,11 @@ public:
                     FDb, loaded.Internal, static_cast<int>(loaded.Fields.size()),
                     QStringLiteral("Loading %1").arg(QString::fromStdString(loaded.File.string())));
                 std::optional<qint64> previous;
+                const qint64 total = table.RecordCount();
+                qint64 done = 0;
                 table.ForEachRecord([&](const TRecordView& record) {
+                    if (FProgress && ++done % 4096 == 0)
+                        FProgress(done, total);
                     if (keyAsRowid) {
                         const TValue key = record.Value(0);
                         const auto* k = std::get_if<qint64>(&key);
@@ -310,8 +314,11 @@ public:
                     inserter.Add(record);
                     return true;
                 });
-                if (keysRise)
+                if (keysRise) {
                     inserter.Finish();
+                    if (FProgress)
+                        FProgress(total, total);
+                }
             }
             if (!keysRise) {
                 discard();
@@ -487,11 +494,12 @@ public:
     int FLoadCount = 0;
 
 private:
+    const std::function<void(qint64, qint64)>& FProgress; // the engine's Progress
     sqlite3* FDb = nullptr;
     std::map<QString, TLoaded> FLoaded;
 };
 
-TSqlEngine::TSqlEngine() : FImpl(std::make_unique<TImpl>()) {}
+TSqlEngine::TSqlEngine() : FImpl(std::make_unique<TImpl>(Progress)) {}
 TSqlEngine::~TSqlEngine() = default;
 
 TSqlResult TSqlEngine::Run(const std::filesystem::path& folder, const QString& sql) {

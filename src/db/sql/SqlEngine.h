@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,11 @@ public:
     void Clear();
     // How many times a table file was read into the cache (for tests and tools).
     int LoadCount() const;
+
+    // Called while a table file is read into the cache, every few thousand
+    // records and at its end, with the records read and the table's records;
+    // a long step shows it as its progress. Empty: nothing is reported.
+    std::function<void(qint64 done, qint64 total)> Progress;
     // Writes the cached tables into a native SQLite database file, under the
     // names that Translate uses (benchmarks and diagnostics).
     void SaveLoadedTables(const std::filesystem::path& file);
@@ -45,4 +51,19 @@ public:
 private:
     class TImpl;
     std::unique_ptr<TImpl> FImpl;
+};
+
+// While it lives, `engine` reports the tables it reads to `progress`.
+class TSqlProgress {
+public:
+    TSqlProgress(TSqlEngine& engine, std::function<void(qint64, qint64)> progress)
+        : FEngine(engine) {
+        FEngine.Progress = std::move(progress);
+    }
+    ~TSqlProgress() { FEngine.Progress = nullptr; }
+    TSqlProgress(const TSqlProgress&) = delete;
+    TSqlProgress& operator=(const TSqlProgress&) = delete;
+
+private:
+    TSqlEngine& FEngine;
 };
