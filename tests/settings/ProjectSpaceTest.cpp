@@ -35,9 +35,9 @@ protected:
         QDir().mkpath(folder);
         return folder;
     }
-    QString DataPath(const QString& store) const {
-        const TRegValue* value =
-            TRegistryStore::Load(store).FindValue(SystemKey(), QStringLiteral("DATAPATH"));
+    QString DataPath(const QString& file) const {
+        const TRegistryStore store = TRegistryStore::Load(file);
+        const TRegValue* value = store.FindValue(SystemKey(), QStringLiteral("DATAPATH"));
         if (!value)
             return {};
         return QString::fromUtf16(reinterpret_cast<const char16_t*>(value->Data.constData()))
