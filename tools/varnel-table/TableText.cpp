@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iterator>
 
 namespace {
@@ -45,8 +46,11 @@ bool NeedsEscape(char16_t c) {
 
 // The shortest round-trip form of a number, written into `buffer`; returns
 // its end.
-template <typename TNumber> char* NumberText(char (&buffer)[32], TNumber v) {
+char* NumberText(char (&buffer)[32], qint64 v) {
     return std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+}
+char* NumberText(char (&buffer)[32], double v) {
+    return ShortestText(buffer, v);
 }
 
 QString IsoTime(const QTime& time) {
@@ -54,6 +58,49 @@ QString IsoTime(const QTime& time) {
 }
 
 } // namespace
+
+char* ShortestText(char (&buffer)[32], double value) {
+    // A number of at most two decimals is n / 100 for a whole n. When n / 100
+    // gives the number back, the decimal n / 100 without its trailing zeros
+    // is its shortest form: a decimal of fewer digits (at most 15 either way)
+    // would be a different double. It is written as std::to_chars writes the
+    // shortest form: in fixed notation unless the scientific one is shorter.
+    const double magnitude = std::fabs(value);
+    const auto hundredths = static_cast<qint64>(std::llround(magnitude * 100));
+    if (value == 0 || magnitude >= 1e13 || static_cast<double>(hundredths) / 100 != magnitude)
+        return std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    char digits[24];
+    int count =
+        static_cast<int>(std::to_chars(digits, digits + sizeof digits, hundredths).ptr - digits);
+    int decimals = 2;
+    while (decimals > 0 && digits[count - 1] == '0') {
+        --count;
+        --decimals;
+    }
+    const int whole = count - decimals; // digits before the point; 0 or less below 1
+    int significant = count;
+    while (significant > 1 && digits[significant - 1] == '0')
+        --significant;
+    const int exponent = whole - 1;
+    const int fixed = (whole > 0 ? whole : 1) + (decimals > 0 ? 1 + decimals : 0);
+    const int scientific =
+        significant + (significant > 1 ? 1 : 0) + 2 + (std::abs(exponent) >= 100 ? 3 : 2);
+    if (scientific < fixed)
+        return std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    char* to = buffer;
+    if (value < 0)
+        *to++ = '-';
+    if (whole > 0)
+        to = std::copy(digits, digits + whole, to);
+    else
+        *to++ = '0';
+    if (decimals > 0) {
+        *to++ = '.';
+        to = std::fill_n(to, std::max(-whole, 0), '0');
+        to = std::copy(digits + std::max(whole, 0), digits + count, to);
+    }
+    return to;
+}
 
 QString CellText(const TFieldDef& field, const TValue& value) {
     struct TVisitor {

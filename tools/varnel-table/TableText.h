@@ -12,6 +12,12 @@
 // \n), and binary values are written as "<N bytes>".
 QString CellText(const TFieldDef& field, const TValue& value);
 
+// Writes `value` in its shortest round-trip form, as std::to_chars writes
+// it, into `buffer` and returns the end; a number of at most two decimals
+// (prices and quantities, most of a table's numbers) is written without the
+// general algorithm.
+char* ShortestText(char (&buffer)[32], double value);
+
 // Appends CellText of the value to `out` as UTF-8; numbers, blanks and text
 // that needs neither escapes nor more than ASCII go straight in, without a
 // string of their own, which is what makes a dump of a large table fast.

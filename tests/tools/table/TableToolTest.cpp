@@ -1,5 +1,6 @@
 // The output of varnel-table, byte for byte.
 #include "TableModes.h"
+#include "TableText.h"
 
 #include "db/format/FormatTestSupport.h"
 #include "db/format/ParadoxTable.h"
@@ -8,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -116,6 +120,36 @@ TEST(VarnelTableFixtures, DatesBeforeYearOneAndTheEnginesBlanks) {
         std::string::npos)
         << run.Out;
     EXPECT_NE(run.Out.find("Erste Zeile\t23\t\t\t\t\t\t\t\t\tfalse\t3\t\t\n"), std::string::npos);
+}
+
+// The fast path for numbers of two decimals must write exactly what
+// std::to_chars writes, the choice of notation included.
+TEST(ShortestText, WritesWhatToCharsWrites) {
+    const auto same = [](double value) {
+        char ours[32];
+        char theirs[32];
+        const std::string a(ours, ShortestText(ours, value));
+        const std::string b(theirs, std::to_chars(theirs, theirs + sizeof theirs, value).ptr);
+        EXPECT_EQ(a, b) << "value " << b;
+    };
+    for (const double value :
+         {0.0,       -0.0,    1.0,     -1.0,   0.5,        0.05,  0.01, 0.001,
+          0.1 + 0.2, 10.0,    100.0,   1000.0, 1e4,        1e5,   1e6,  120000.0,
+          123000.0,  1240.32, -1240.3, 32.64,  0.3,        99.99, 1e12, 9999999999999.99,
+          1e13,      1e15,    1e22,    5e-324, 12345678.9, 4.35,  1e-5})
+        same(value);
+    // Quantities and prices of every size, and doubles of any kind.
+    std::mt19937_64 random(42);
+    std::uniform_int_distribution<qint64> cents(-100000000000, 100000000000);
+    std::uniform_int_distribution<int> scale(0, 9);
+    for (int i = 0; i < 200000; ++i) {
+        const qint64 n = cents(random) / static_cast<qint64>(std::pow(10, scale(random)));
+        same(static_cast<double>(n) / 100);
+        same(static_cast<double>(n));
+    }
+    std::uniform_real_distribution<double> any(-1e6, 1e6);
+    for (int i = 0; i < 100000; ++i)
+        same(any(random));
 }
 
 } // namespace
