@@ -44,6 +44,10 @@ TMsgAnswer TQtPrompt::Message(const QString& text, TMsgType type, TMsgButtons bu
     case TMsgButtons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
+    case TMsgButtons::YesNoDefaultNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        break;
     case TMsgButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
@@ -58,7 +62,9 @@ TMsgAnswer TQtPrompt::Message(const QString& text, TMsgType type, TMsgButtons bu
     default:
         // Closing a box without pressing a button is its way out: Cancel,
         // or No where there is no Cancel.
-        return buttons == TMsgButtons::YesNo ? TMsgAnswer::No : TMsgAnswer::Cancel;
+        return buttons == TMsgButtons::YesNo || buttons == TMsgButtons::YesNoDefaultNo
+                   ? TMsgAnswer::No
+                   : TMsgAnswer::Cancel;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "db/format/DBEngineError.h"
 #include "db/format/FileLock.h"
 #include "db/format/ParadoxTable.h"
+#include "estimating/EngineLocks.h"
 #include "estimating/ErrorText.h"
 #include "estimating/StatusView.h"
 #include "platform/Prompt.h"
@@ -187,7 +188,8 @@ bool TUndoWriteBack::Execute(const QString& title, const QString& projectPath) {
     if (FPrompt.Message(QStringLiteral("Undo the write-back of %1 of %2 on %3 records?")
                             .arg(title, date)
                             .arg(latest.WrittenRecords()),
-                        TMsgType::Confirmation, TMsgButtons::YesNo) != TMsgAnswer::Yes)
+                        TMsgType::Confirmation, TMsgButtons::YesNo) != TMsgAnswer::Yes ||
+        !MayWriteDespiteEngineLocks(FPrompt, latest.Table))
         return false;
     TUndoResult result;
     try {

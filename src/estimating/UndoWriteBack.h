@@ -27,7 +27,9 @@ public:
     // The journalled write-backs of the line items in `projectPath`, oldest first.
     std::vector<TWriteBackJournal> WriteBacks(const QString& projectPath) const;
 
-    // Asks "Undo the write-back of <title> of <date> on <n> records?"; on Yes
+    // Asks "Undo the write-back of <title> of <date> on <n> records?" and,
+    // where the estimating system's engine has its lock files beside the
+    // table, whether to write all the same (MayWriteDespiteEngineLocks); on Yes
     // undoes the most recent write-back of the project, removes its journal,
     // shows the status "Write-back of <date> undone: <n> records restored" and
     // names the records left as they were changed since. With no journal the

@@ -4,6 +4,7 @@
 #include "db/Table.h"
 #include "db/format/DBEngineError.h"
 #include "db/format/FileLock.h"
+#include "estimating/EngineLocks.h"
 #include "estimating/ErrorText.h"
 #include "estimating/StatusView.h"
 #include "estimating/WriteBackJournal.h"
@@ -106,6 +107,11 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
         located.SetDatabaseName(projectPath);
         located.SetTableName(QStringLiteral("OSTR_PRD.db"));
         const std::filesystem::path file = located.ResolvedFile();
+        // The estimating system's own engine may have the project open.
+        if (!MayWriteDespiteEngineLocks(FPrompt, QString::fromStdString(file.string()))) {
+            result.Cancelled = true;
+            return result;
+        }
         // Taken before anything is read, so that a second write-back is
         // refused while nothing has changed.
         hold.emplace(file, TFileEnv::Default());

@@ -48,7 +48,10 @@ public:
     QString MilestoneField() const;
 
     // Writes the marks on the line items of each phase of `phaseIds` in
-    // OSTR_PRD.db of `projectPath`, all in one batch. First the table's writer
+    // OSTR_PRD.db of `projectPath`, all in one batch. Where the estimating
+    // system's engine has its lock files in the project folder, it first asks
+    // (MayWriteDespiteEngineLocks); No cancels it before anything is read or
+    // written. Then the table's writer
     // mark is taken for the whole run (TTableWriterHold), so that a second
     // write-back is refused before anything changes. Then the journal of every
     // line item of those phases (the old bytes of the fields to be written) is

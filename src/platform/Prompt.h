@@ -8,7 +8,9 @@
 
 // The kind of a message box: its icon and its buttons.
 enum class TMsgType { Information, Warning, Error, Confirmation };
-enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// YesNoDefaultNo: Yes and No with No the default, for a question whose safe
+// answer is No.
+enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class TMsgAnswer { Ok, Cancel, Yes, No };
 
 // A document to print: its name in the print queue and its text.

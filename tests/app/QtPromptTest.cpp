@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,11 @@ TEST_F(QtPromptTest, MessageShowsTheBoxAndReturnsThePressedButton) {
          TMsgAnswer::Cancel},
         {TMsgType::Confirmation, TMsgButtons::YesNo, QMessageBox::NoButton, QMessageBox::Question,
          QMessageBox::Yes | QMessageBox::No, TMsgAnswer::No},
+        // A question whose safe answer is No has No as its default.
+        {TMsgType::Warning, TMsgButtons::YesNoDefaultNo, QMessageBox::Yes, QMessageBox::Warning,
+         QMessageBox::Yes | QMessageBox::No, TMsgAnswer::Yes},
+        {TMsgType::Warning, TMsgButtons::YesNoDefaultNo, QMessageBox::NoButton,
+         QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, TMsgAnswer::No},
     };
     TQtPrompt prompt;
     for (const auto& c : cases) {
@@ -72,6 +78,9 @@ TEST_F(QtPromptTest, MessageShowsTheBoxAndReturnsThePressedButton) {
             EXPECT_EQ(box->windowTitle(), QStringLiteral("Varnel"));
             EXPECT_EQ(box->icon(), c.Icon);
             EXPECT_EQ(box->standardButtons(), c.Shown);
+            if (c.Buttons == TMsgButtons::YesNoDefaultNo) {
+                EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            }
             if (c.Press == QMessageBox::NoButton)
                 box->reject();
             else

@@ -30,6 +30,8 @@ const char* ButtonsName(TMsgButtons buttons) {
         return "YesNo";
     case TMsgButtons::YesNoCancel:
         return "YesNoCancel";
+    case TMsgButtons::YesNoDefaultNo:
+        return "YesNoDefaultNo";
     }
     return "?";
 }

@@ -11,6 +11,11 @@ TMsgAnswer TConsolePrompt::Message(const QString& text, TMsgType /*type*/, TMsgB
     case TMsgButtons::YesNo:
     case TMsgButtons::YesNoCancel:
         break;
+    case TMsgButtons::YesNoDefaultNo:
+        if (FCautionYes)
+            return TMsgAnswer::Yes;
+        WriteLine(FCautionHint);
+        return TMsgAnswer::No;
     }
     return FConfirmYes ? TMsgAnswer::Yes : TMsgAnswer::No;
 }

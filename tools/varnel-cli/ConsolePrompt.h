@@ -3,6 +3,7 @@
 #include "platform/Prompt.h"
 
 #include <QElapsedTimer>
+#include <QString>
 
 #include <cstdio>
 #include <unistd.h>
@@ -17,6 +18,12 @@ public:
 
     // The answer to confirmations (Yes/No questions).
     void SetConfirmAnswer(bool yes) { FConfirmYes = yes; }
+    // The answer to questions whose safe answer is No (YesNoDefaultNo); when
+    // it is No, `hint` is written after the question: how to answer Yes.
+    void SetCautionAnswer(bool yes, const QString& hint) {
+        FCautionYes = yes;
+        FCautionHint = hint;
+    }
 
     TMsgAnswer Message(const QString& text, TMsgType type, TMsgButtons buttons) override;
     void StandardError(const QString& text) override;
@@ -43,6 +50,8 @@ public:
 private:
     std::FILE* FOut;
     bool FConfirmYes = false;
+    bool FCautionYes = false;
+    QString FCautionHint;
     bool FTerminal;
     bool FProgressShown = false;
     int FProgressMaximum = 0;

@@ -43,8 +43,9 @@ const char* const UsageText =
     "  varnel-cli export TITLE [--phase NAME]... [--all] [--job NUMBER]\n"
     "             [--subjobs|--no-subjobs] [--header|--no-header]\n"
     "             [--tasks library|category|task] [--write-back] [--dry-run]\n"
+    "             [--ignore-engine-locks]\n"
     "  varnel-cli write-backs TITLE\n"
-    "  varnel-cli undo-write-back TITLE\n"
+    "  varnel-cli undo-write-back TITLE [--ignore-engine-locks]\n"
     "  varnel-cli set-data-path DIR\n"
     "  varnel-cli import-registry FILE [--data-path DIR]\n"
     "  varnel-cli --help | --version\n"
@@ -56,6 +57,9 @@ const char* const UsageText =
     "          override Varnel.INI for this run. --write-back then writes the\n"
     "          milestone and reference of Varnel.INI into the exported line items;\n"
     "          --dry-run writes, moves and saves nothing.\n"
+    "          Where the estimating system's engine has its lock files in the\n"
+    "          project folder (it may have the project open), the write-back and\n"
+    "          the undo write nothing unless --ignore-engine-locks is given.\n"
     "write-backs      lists a project's journalled write-backs, oldest first: date,\n"
     "                 phases (Link_Phs), records written\n"
     "undo-write-back  undoes the project's most recent write-back where the line\n"
@@ -315,10 +319,12 @@ int RunCommand(const QStringList& arguments, TConsolePrompt& prompt) {
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
     const QCommandLineOption dataPath(QStringLiteral("data-path"), QString(),
                                       QStringLiteral("DIR"));
+    const QCommandLineOption ignoreEngineLocks(QStringLiteral("ignore-engine-locks"));
     const QList<QCommandLineOption> exportOptions = {phase,  all,      job,   subjobs,   noSubjobs,
                                                      header, noHeader, tasks, writeBack, dryRun};
     parser.addOptions(exportOptions);
     parser.addOption(dataPath);
+    parser.addOption(ignoreEngineLocks);
     parser.addOption(help);
     parser.addOption(version);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -345,6 +351,15 @@ int RunCommand(const QStringList& arguments, TConsolePrompt& prompt) {
 
     if (command != QLatin1String("import-registry") && parser.isSet(dataPath))
         return UsageError(QStringLiteral("--data-path is an option of import-registry only"));
+    if (command != QLatin1String("export") && command != QLatin1String("undo-write-back") &&
+        parser.isSet(ignoreEngineLocks))
+        return UsageError(QStringLiteral(
+            "--ignore-engine-locks is an option of export and undo-write-back only"));
+    // Writing into a project that the estimating system may have open is
+    // refused unless asked for.
+    prompt.SetCautionAnswer(parser.isSet(ignoreEngineLocks),
+                            QStringLiteral("varnel-cli: not written; --ignore-engine-locks writes "
+                                           "all the same"));
     if (command == QLatin1String("set-data-path")) {
         if (!expectArgs(2))
             return UsageError(QStringLiteral("set-data-path takes one folder"));

@@ -127,6 +127,38 @@ TEST_F(CliTest, AProjectSpaceIsSetUpByCommandBeforeAnyProjectIsRead) {
     EXPECT_EQ(Run({"phases", "--data-path", other}, store).Exit, 2);
 }
 
+// With the estimating engine's lock files in the project folder (here in
+// lower case) the write-back and the undo write nothing and exit 1, unless
+// --ignore-engine-locks is given.
+TEST_F(CliTest, TheEnginesLockFilesStopTheWriteBackAndTheUndoUnlessIgnored) {
+    WriteIni("[OPTIONS]\nINCMILELOG=1\nMILEINDEX=2\n");
+    const QString db = Space + "/Projects/WORKEX/ostr_prd.db";
+    const QByteArray before = ReadTestFile(db);
+    WriteTestFile(Space + "/Projects/WORKEX/pdoxusrs.lck", "");
+    const QString refused = "varnel-cli: not written; --ignore-engine-locks writes all the same\n";
+
+    TProgramResult r = Run({"export", "Worked Example", "--all", "--write-back"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains("Ostrane may have this project open: its lock files are in " +
+                               Space + "/Projects/WORKEX:\r\n    pdoxusrs.lck, last changed "));
+    EXPECT_TRUE(r.Err.contains(refused));
+    EXPECT_TRUE(r.Err.endsWith("no line item written back (cancelled)\n")) << r.Err.toStdString();
+    EXPECT_EQ(ReadTestFile(db), before);
+
+    r = Run({"export", "Worked Example", "--all", "--write-back", "--ignore-engine-locks"});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const QByteArray written = ReadTestFile(db);
+    EXPECT_NE(written, before);
+
+    r = Run({"undo-write-back", "Worked Example"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.endsWith(refused)) << r.Err.toStdString();
+    EXPECT_EQ(ReadTestFile(db), written);
+    EXPECT_EQ(Run({"undo-write-back", "Worked Example", "--ignore-engine-locks"}).Exit, 0);
+    EXPECT_EQ(ReadTestFile(db), before);
+    EXPECT_EQ(Run({"phases", "Worked Example", "--ignore-engine-locks"}).Exit, 2);
+}
+
 } // namespace
 
 TEST_F(CliTest, ListsProjectsAndPhases) {
