@@ -700,8 +700,7 @@ void TVarnelMainFrm::FormRepaint(bool readChecklist) {
         EditJobNo->setText(AppRec.JobNumber);
         CheckBoxAsPhases->setChecked(AppRec.AsPhases);
         setWindowTitle(MainWindowTitle(true, OstraneRec.ProjectPath, OstraneRec.ProjectTitle));
-        ShowStatus(0, QStringLiteral("Project ") + OstraneRec.ProjectTitle +
-                          QStringLiteral(" Active, select for export."));
+        ShowStatus(0, ActiveProjectText(OstraneRec.ProjectTitle));
         DoPhaseChecklist(readChecklist);
         SetButtons(true);
     } else {
@@ -759,8 +758,7 @@ void TVarnelMainFrm::DoOpen() {
 void TVarnelMainFrm::RefreshItems() {
     AppRec.ExportList = FChecklist.RebuildExportList();
     tbExportHVN->setEnabled(false);
-    const QString active = QStringLiteral("Project ") + OstraneRec.ProjectTitle +
-                           QStringLiteral(" Active, select for export.");
+    const QString active = ActiveProjectText(OstraneRec.ProjectTitle);
     std::optional<TItemsSummary> summary;
     try {
         summary = FLineItems.Refresh(AppRec.ExportList);

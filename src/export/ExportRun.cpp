@@ -1,6 +1,7 @@
 #include "export/ExportRun.h"
 
 #include "db/format/FileEnv.h"
+#include "estimating/ErrorText.h"
 #include "estimating/PhaseChecklist.h"
 #include "export/ExportQueries.h"
 #include "export/ExportView.h"
@@ -21,10 +22,6 @@ namespace {
 
 const QString WorkTableName = QStringLiteral("tmpHVN");
 const QString WorkTableFile = QStringLiteral("tmpHVN.db");
-
-QString ErrorText(const std::exception& error) {
-    return QString::fromStdString(error.what());
-}
 
 // The view calls go here when the caller gave none.
 TExportView NoView;
