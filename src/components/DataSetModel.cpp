@@ -2,6 +2,9 @@
 
 #include <QLocale>
 
+#include <type_traits>
+#include <variant>
+
 namespace {
 
 // The locale's long time format less its time-zone part: the tables hold
@@ -156,6 +159,15 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
                                  : FColumns[static_cast<std::size_t>(index.column())].Format;
         return format ? format(value) : DisplayText(value, field->DataType());
     }
+    case ValueRole:
+        return std::visit(
+            [](const auto& value) -> QVariant {
+                if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::monostate>)
+                    return QVariant();
+                else
+                    return QVariant::fromValue(value);
+            },
+            FDataSet->ValueAt(index.row(), field->FieldNo() - 1));
     case Qt::TextAlignmentRole:
         switch (field->DataType()) {
         case TFieldType::Short:

@@ -40,6 +40,10 @@ class TDataSetModel : public QAbstractTableModel, private TDataSetObserver {
     Q_OBJECT
 
 public:
+    // The cell's value itself (a number as a number, a date as a date), for
+    // a proxy that sorts by it: setSortRole(TDataSetModel::ValueRole).
+    static constexpr int ValueRole = Qt::UserRole;
+
     explicit TDataSetModel(QObject* parent = nullptr);
     ~TDataSetModel() override;
 
