@@ -50,7 +50,9 @@ void TPhaseChecklist::Fill(const QString& projectPath) {
             description = desct->AsString();
         FItems.push_back({name.AsString(),
                           ItemText(name.AsString(), description, lineCount.AsInteger()),
-                          id.AsInteger(), TPhaseState::Unticked});
+                          id.AsInteger(),
+                          TPhaseState::Unticked,
+                          {}});
     }
     qryChecklist.Close();
 }
@@ -77,6 +79,8 @@ QStringList TPhaseChecklist::SaveDonePhases() {
         if (item.State == TPhaseState::Unticked)
             continue;
         ids.append(QString::number(item.PhaseId));
+        if (item.State == TPhaseState::Ticked)
+            item.ChangedSince.clear();
         item.State = TPhaseState::Grey;
     }
     return ids;

@@ -19,6 +19,9 @@ struct TPhaseItem {
     QString Text;
     qint64 PhaseId = 0;
     TPhaseState State = TPhaseState::Unticked;
+    // For a grey phase whose labour differs from that of its last sending:
+    // both, in a sentence; empty otherwise.
+    QString ChangedSince;
 };
 
 // The phases of a project that have line items, in the order of their names,
@@ -46,7 +49,8 @@ public:
     void MarkDonePhases(const QStringList& donePhases);
     // The decimal ids of the ticked items, in list order.
     QStringList RebuildExportList() const;
-    // The ids of the ticked and grey items in list order; ticked items turn grey.
+    // The ids of the ticked and grey items in list order; ticked items turn
+    // grey, their labour now sent (ChangedSince cleared).
     QStringList SaveDonePhases();
     // Ticks every item, grey ones included.
     void SelectAll();

@@ -177,6 +177,7 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
 }
 
 bool TUndoWriteBack::Execute(const QString& title, const QString& projectPath) {
+    FUndoneJournal.clear();
     const auto journals = WriteBacks(projectPath);
     if (journals.empty()) {
         FPrompt.Message(QStringLiteral("No write-back of %1 to undo").arg(title),
@@ -201,6 +202,7 @@ bool TUndoWriteBack::Execute(const QString& title, const QString& projectPath) {
                         TMsgType::Information, TMsgButtons::Ok);
         return false;
     }
+    FUndoneJournal = latest.File;
     const TIoStatus removed = TFileEnv::Default().Remove(latest.File.toStdString());
     FView.ShowStatus(QStringLiteral("Write-back of %1 undone: %2 records restored")
                          .arg(date)

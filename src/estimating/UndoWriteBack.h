@@ -38,6 +38,8 @@ public:
     // and the journal stays for the undo to be run again. Returns whether the
     // write-back was undone.
     bool Execute(const QString& title, const QString& projectPath);
+    // The journal of the write-back the last Execute undid; "" when none.
+    const QString& UndoneJournal() const { return FUndoneJournal; }
 
     // Puts back, record by record, under the record's lock and the table's,
     // the old bytes of every field the write-back wrote and that still holds
@@ -56,4 +58,5 @@ private:
     TStatusView& FView;
     TPrompt& FPrompt;
     QString FJournalFolder;
+    QString FUndoneJournal;
 };

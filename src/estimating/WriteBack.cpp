@@ -167,6 +167,7 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
     if (!journal.Records.empty()) {
         try {
             writer.emplace(journal, FJournalFolder, QFileInfo(projectPath).fileName());
+            result.Journal = journal.File;
         } catch (const std::exception& error) {
             return fail(QStringLiteral(
                             "The write-back changed nothing: its journal cannot be written\r\n") +

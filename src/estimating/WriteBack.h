@@ -18,6 +18,7 @@ struct TWriteBackResult {
     int Written = 0;
     QString Error;
     bool Cancelled = false; // stopped by the user between two line items
+    QString Journal;        // the journal's file; "" when nothing was journalled
 
     bool Ok() const { return Error.isEmpty() && !Cancelled; }
 };

@@ -4,6 +4,7 @@
 #include "estimating/StatusView.h"
 #include "estimating/WriteBack.h"
 #include "estimating/WriteBackJournal.h"
+#include "export/ExportHistory.h"
 #include "platform/Prompt.h"
 #include "settings/AppRec.h"
 #include "settings/OstraneRec.h"
@@ -32,6 +33,15 @@ TExportResult TExportCommand::Execute(TPhaseChecklist& checklist,
                         TMsgType::Information, TMsgButtons::Ok);
         return TExportResult::NothingSelected;
     }
+    // The run the export records is the project's newest, newer than this one.
+    const QString historyFolder = TExportHistory::Folder(FAppRec.ExePath);
+    qint64 newestBefore = 0;
+    try {
+        if (TExportHistory::Exists(historyFolder))
+            newestBefore = TExportHistory(historyFolder).NewestRun(FOstraneRec.ProjectPath);
+    } catch (const std::exception&) {
+        // The export run reports a history it cannot use.
+    }
     // The ticked phases stay ticked until their files have been sent.
     if (!runExport()) {
         FStatus.ShowStatus(QStringLiteral("Project export Aborted"));
@@ -52,6 +62,14 @@ TExportResult TExportCommand::Execute(TPhaseChecklist& checklist,
         for (const QString& id : FAppRec.ExportList)
             phases << id.toLongLong();
         const TWriteBackResult written = writeBack.DoLogging(phases, FOstraneRec.ProjectPath);
+        if (!written.Journal.isEmpty())
+            ChangeHistory(historyFolder,
+                          QStringLiteral("The export history could not note the write-back"),
+                          FPrompt, [&](TExportHistory& history) {
+                              const qint64 run = history.NewestRun(FOstraneRec.ProjectPath);
+                              if (run > newestBefore)
+                                  history.AttachWriteBack(run, written.Journal, written.Written);
+                          });
         FStatus.ShowStatus(exported + QStringLiteral(", ") + WrittenBackText(written));
         return written.Ok() ? TExportResult::Exported : TExportResult::WriteBackFailed;
     }

@@ -112,6 +112,22 @@ GROUP BY
 ORDER BY
   Task)");
 
+const QString PhaseLabor = QStringLiteral(R"(SELECT
+  SUM(C.Qty) AS Time_Qty, SUM(C.Cost) AS Time_Value,
+  PH.Name AS PhaseName, PH.Link_Phs AS PhaseID
+FROM
+  "ostr_cst.db" AS C
+  JOIN "product.db" AS P ON (P.Link_Prod = C.Link_Cost)
+  JOIN "ostr_prd.db" AS T ON (T.Link_OstranePrd = C.Link_OstranePrd)
+  JOIN "phase.db" AS PH ON (T.Link_Phs = PH.Link_Phs)
+WHERE
+  (C.GrpType = "L")
+GROUP BY
+  PH.Link_Phs, PH.Name)");
+
+const QString PhaseNames =
+    QStringLiteral(R"(SELECT PH.Name AS PhaseName, PH.Link_Phs AS PhaseID FROM "phase.db" AS PH)");
+
 const QString LaborPhase = QStringLiteral(R"(SELECT * FROM "tmpHVN.db")");
 
 } // namespace ExportQueries

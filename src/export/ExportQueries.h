@@ -15,5 +15,9 @@ extern const QString MaterialPhase; // material value per phase
 extern const QString Phases;        // labour per phase, ordered by phase name
 extern const QString Labor;         // labour per task over all phases, ordered by task
 extern const QString LaborPhase;    // every work-table row in its stored order
+// Over the project's tables, for the export history: labour per phase summed
+// as MoveTask sums it, and every phase's name.
+extern const QString PhaseLabor;
+extern const QString PhaseNames;
 
 } // namespace ExportQueries

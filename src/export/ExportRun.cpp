@@ -3,6 +3,7 @@
 #include "db/format/FileEnv.h"
 #include "estimating/ErrorText.h"
 #include "estimating/PhaseChecklist.h"
+#include "export/ExportHistory.h"
 #include "export/ExportQueries.h"
 #include "export/ExportView.h"
 #include "export/ImportFile.h"
@@ -116,8 +117,9 @@ bool TExportRun::Run() {
     PointQueries();
     ItemsFound = 0;
 
+    FStarted = Now();
     AppendLog(QLatin1String("Horvane Export - ") +
-              QLocale::system().toString(Now().date(), QStringLiteral("dddd, MMMM d, yyyy")));
+              QLocale::system().toString(FStarted.date(), QStringLiteral("dddd, MMMM d, yyyy")));
     AppendLog(FOstraneRec.ProjectTitle);
     AppendLog(QString());
 
@@ -190,6 +192,34 @@ void TExportRun::SendPending() {
         AppendLog(QString());
     }
     FPending.clear();
+    if (!FDryRun)
+        KeepInHistory(files);
+}
+
+void TExportRun::KeepInHistory(const std::vector<TImportFile>& files) {
+    // The files are sent: whatever befalls the history, the export stands.
+    ChangeHistory(TExportHistory::Folder(FAppRec.ExePath),
+                  QStringLiteral("The files were sent, but the export history could not keep the "
+                                 "run"),
+                  FPrompt, [&](TExportHistory& history) {
+                      THistoryRun run;
+                      run.When = FStarted;
+                      run.User = FOstraneRec.UserName;
+                      run.ProjectPath = FOstraneRec.ProjectPath;
+                      run.Title = FOstraneRec.ProjectTitle;
+                      run.ShortName = FOstraneRec.ProjectShortName;
+                      run.JobNumber = FAppRec.JobNumber;
+                      run.SubJobs = FAppRec.AsPhases;
+                      run.Header = FAppRec.ShowHeader;
+                      run.TaskLevel = FAppRec.CollapseTasks;
+                      run.Bases = {FAppRec.JobFile, FAppRec.SubJobsFile, FAppRec.TasksFile};
+                      run.LaborHours = FLaborHours;
+                      run.LaborCost = FLaborCost;
+                      run.MaterialValue = FMaterialValue;
+                      run.Log = FLog.join(QLatin1Char('\n'));
+                      run.Phases = PhaseLabor(FOstraneRec.ProjectPath, FAppRec.ExportList);
+                      history.Record(run, files);
+                  });
 }
 
 void TExportRun::PrintLog() {
@@ -308,6 +338,9 @@ void TExportRun::GetJob() {
         qryLabor.Close();
         FLines.append(ImportLines::JobLine(FAppRec.JobNumber, materialValue, timeQty, timeValue,
                                            QLocale::system().decimalPoint()));
+        FMaterialValue = materialValue;
+        FLaborHours = timeQty;
+        FLaborCost = timeValue;
         ItemsFound = 1;
     } catch (const std::exception& error) {
         BuilderFailed(error);

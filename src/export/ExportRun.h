@@ -17,6 +17,7 @@ struct TAppRec;
 struct TOstraneRec;
 class TPrompt;
 class TExportView;
+struct TImportFile;
 
 // One export of the ticked phases (ExportList of the settings) of the open
 // project: sums the labour of those phases per phase and task into the work
@@ -51,7 +52,7 @@ public:
     // Print are enabled at the end of every run.
     bool Run();
 
-    // The clock of the log's date line.
+    // The clock of the log's date line and of the run's time in the history.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
     // True while no step of the current run has failed.
@@ -102,8 +103,12 @@ private:
     // Ends a failed run: the log says why (when `reason` is given) and that
     // nothing was sent; ExportOk is cleared and the buttons enabled.
     void Failed(const QString& reason);
-    // Sends the files kept by WriteHVN and logs their sections.
+    // Sends the files kept by WriteHVN and logs their sections; a run that
+    // sent files is kept in the export history.
     void SendPending();
+    // Records the run in the export history; a history that cannot keep it
+    // is logged and shown once, and the run stays a success.
+    void KeepInHistory(const std::vector<TImportFile>& files);
     void BeginBuffer(const char* header);
     void BuilderFailed(const std::exception& error);
     void PointQueries();
@@ -121,6 +126,12 @@ private:
     std::unique_ptr<QTemporaryDir> FDryRunFolder;
     QStringList FLog;
     QStringList FLines;
+    // When the run started, as its log's date line and its history show it.
+    QDateTime FStarted;
+    // The totals of the job line.
+    double FMaterialValue = 0;
+    double FLaborHours = 0;
+    double FLaborCost = 0;
 
     TQuery qryMoveLib;
     TQuery qryMoveCat;

@@ -42,7 +42,7 @@ TEST(PhaseChecklist, ItemTextKeepsTheDashForAnEmptyDescriptionOnly) {
 TEST(PhaseChecklist, StatesFollowTheExportBookkeeping) {
     TPhaseChecklist list;
     for (qint64 id : {12, 15, 31, 40})
-        list.Items().push_back({"P", "P", id, TPhaseState::Unticked});
+        list.Items().push_back({"P", "P", id, TPhaseState::Unticked, {}});
     list.MarkDonePhases({"15", "99", "040"}); // "040" is not the decimal text of 40
     EXPECT_EQ(list.Items()[1].State, TPhaseState::Grey);
     EXPECT_EQ(list.Items()[3].State, TPhaseState::Unticked);

@@ -136,7 +136,10 @@ TEST(InstalledPrograms, BashCompletesCommandsOptionsTitlesAndPhases) {
         QStringList Expected;
     } cases[] = {
         {{"varnel-cli", "exp"}, {"export"}},
-        {{"varnel-cli", "s"}, {"set-data-path"}},
+        {{"varnel-cli", "s"}, {"send-again", "set-data-path"}},
+        {{"varnel-cli", "send-again", "Wor"}, {"Worked Example"}},
+        // No export yet: no run to send again.
+        {{"varnel-cli", "send-again", "Worked\\ Example", ""}, {}},
         {{"varnel-cli", "import-registry", "machine.reg", "--"}, {"--data-path"}},
         {{"varnel-cli", "--v"}, {"--version"}},
         {{"varnel-cli", "phases", ""}, both},

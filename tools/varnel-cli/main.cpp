@@ -11,6 +11,7 @@
 #include "estimating/StatusView.h"
 #include "estimating/UndoWriteBack.h"
 #include "export/ExportCommand.h"
+#include "export/ExportHistory.h"
 #include "export/ExportRun.h"
 #include "export/ExportView.h"
 #include "platform/DebugLog.h"
@@ -46,12 +47,15 @@ const char* const UsageText =
     "             [--ignore-engine-locks]\n"
     "  varnel-cli write-backs TITLE\n"
     "  varnel-cli undo-write-back TITLE [--ignore-engine-locks]\n"
+    "  varnel-cli history TITLE\n"
+    "  varnel-cli send-again TITLE RUN\n"
     "  varnel-cli set-data-path DIR\n"
     "  varnel-cli import-registry FILE [--data-path DIR]\n"
     "  varnel-cli --help | --version\n"
     "\n"
     "projects  lists the project space's projects: title, short name, last modified\n"
-    "phases    lists a project's phases: Link_Phs, check-list text, exported or -\n"
+    "phases    lists a project's phases: Link_Phs, check-list text, exported, changed\n"
+    "          (exported, but its labour differs from that sent) or -\n"
     "export    exports the named phases (--all: every phase) into the inbox as the\n"
     "          export command does and prints the export log; the other options\n"
     "          override Varnel.INI for this run. --write-back then writes the\n"
@@ -64,6 +68,11 @@ const char* const UsageText =
     "                 phases (Link_Phs), records written\n"
     "undo-write-back  undoes the project's most recent write-back where the line\n"
     "                 items still hold what it wrote, and names those changed since\n"
+    "history          lists a project's exports that sent files, newest first: run,\n"
+    "                 date, user, job number, phases (Link_Phs), labour hours,\n"
+    "                 labour cost, material value, write-back, the run sent again\n"
+    "send-again       sends the files of run RUN of the history into the inbox\n"
+    "                 again, the current ones moved to backups, as a run of its own\n"
     "set-data-path    points the registry's data path at the project space DIR (a\n"
     "                 folder with System, holding the project list, and Projects)\n"
     "import-registry  takes a registry export (.reg) from the estimating system's\n"
@@ -123,6 +132,10 @@ struct TExportOptions {
     bool WriteBack = false;
     bool DryRun = false;
 };
+
+QString HistoryFolder() {
+    return TExportHistory::Folder(AppRec.ExePath);
+}
 
 int UsageError(const QString& text) {
     std::fprintf(stderr, "varnel-cli: %s\n\n%s", text.toLocal8Bit().constData(), UsageText);
@@ -208,9 +221,17 @@ int ListPhases(const QString& title, TConsolePrompt& prompt) {
     TPhaseChecklist checklist;
     if (const auto status = OpenByTitle(title, checklist, prompt))
         return *status;
+    try {
+        MarkChangedPhases(checklist, HistoryFolder(), OstraneRec.ProjectPath);
+    } catch (const std::exception& error) {
+        prompt.WriteLine(QStringLiteral("varnel-cli: the export history cannot be read: ") +
+                         ErrorText(error));
+    }
     for (const TPhaseItem& item : checklist.Items())
         Out(QString::number(item.PhaseId) + QLatin1Char('\t') + item.Text + QLatin1Char('\t') +
-            (item.State == TPhaseState::Grey ? QStringLiteral("exported") : QStringLiteral("-")));
+            (item.State != TPhaseState::Grey ? QStringLiteral("-")
+             : item.ChangedSince.isEmpty()   ? QStringLiteral("exported")
+                                             : QStringLiteral("changed")));
     return ExitOk;
 }
 
@@ -290,7 +311,74 @@ int UndoWriteBack(const QString& title, TConsolePrompt& prompt) {
     TConsoleStatus status(prompt);
     prompt.SetConfirmAnswer(true);
     TUndoWriteBack undo(status, prompt, TWriteBackJournal::Folder(AppRec.ExePath));
-    return undo.Execute(OstraneRec.ProjectTitle, OstraneRec.ProjectPath) ? ExitOk : ExitFailed;
+    return UndoWriteBackCommand(undo, OstraneRec, HistoryFolder(), prompt) ? ExitOk : ExitFailed;
+}
+
+QString Number(double value, int decimals) {
+    return QString::number(value, 'f', decimals);
+}
+
+int ListHistory(const QString& title, TConsolePrompt& prompt) {
+    TPhaseChecklist checklist;
+    if (const auto status = OpenByTitle(title, checklist, prompt))
+        return *status;
+    if (!TExportHistory::Exists(HistoryFolder()))
+        return ExitOk;
+    try {
+        TExportHistory history(HistoryFolder());
+        for (const THistoryRun& run : history.Runs(OstraneRec.ProjectPath)) {
+            QStringList phases;
+            for (const THistoryPhase& phase : run.Phases)
+                phases << QString::number(phase.PhaseId);
+            Out(QStringList{
+                QString::number(run.Id), run.When.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                run.User, run.JobNumber, phases.join(QLatin1Char(',')), Number(run.LaborHours, 3),
+                Number(run.LaborCost, 2), Number(run.MaterialValue, 2), run.WriteBackText(),
+                run.SentAgainFrom != 0 ? QString::number(run.SentAgainFrom) : QStringLiteral("-")}
+                    .join(QLatin1Char('\t')));
+        }
+    } catch (const std::exception& error) {
+        prompt.WriteLine(QStringLiteral("varnel-cli: the export history cannot be read: ") +
+                         ErrorText(error));
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+// Sending again asks as the window does; the command is the answer.
+int SendAgainCommand(const QString& title, const QString& runText, TConsolePrompt& prompt) {
+    bool numeric = false;
+    const qint64 id = runText.toLongLong(&numeric);
+    if (!numeric)
+        return UsageError(QStringLiteral("send-again takes a run number of the history"));
+    TPhaseChecklist checklist;
+    if (const auto status = OpenByTitle(title, checklist, prompt))
+        return *status;
+    TConsoleStatus status(prompt);
+    prompt.SetConfirmAnswer(true);
+    const QString noRun =
+        QStringLiteral("varnel-cli: the history of %1 has no run %2").arg(title, runText);
+    if (!TExportHistory::Exists(HistoryFolder())) {
+        prompt.WriteLine(noRun);
+        return ExitUsage;
+    }
+    try {
+        TExportHistory history(HistoryFolder());
+        const std::optional<THistoryRun> run = history.Run(id);
+        if (!run || run->ProjectPath != OstraneRec.ProjectPath) {
+            prompt.WriteLine(
+                QStringLiteral("varnel-cli: the history of %1 has no run %2").arg(title, runText));
+            return ExitUsage;
+        }
+        return SendAgain(history, *run, AppRec.Inbox, OstraneRec.UserName,
+                         QDateTime::currentDateTime(), prompt, status)
+                   ? ExitOk
+                   : ExitFailed;
+    } catch (const std::exception& error) {
+        prompt.WriteLine(QStringLiteral("varnel-cli: the export history cannot be read: ") +
+                         ErrorText(error));
+        return ExitFailed;
+    }
 }
 
 std::optional<int> TaskLevel(const QString& text) {
@@ -397,6 +485,16 @@ int RunCommand(const QStringList& arguments, TConsolePrompt& prompt) {
         if (!expectArgs(2))
             return UsageError(QStringLiteral("phases takes one project title"));
         return StartUp(prompt, true) ? ListPhases(args[1], prompt) : ExitFailed;
+    }
+    if (command == QLatin1String("history")) {
+        if (!expectArgs(2))
+            return UsageError(QStringLiteral("history takes one project title"));
+        return StartUp(prompt, true) ? ListHistory(args[1], prompt) : ExitFailed;
+    }
+    if (command == QLatin1String("send-again")) {
+        if (!expectArgs(3))
+            return UsageError(QStringLiteral("send-again takes a project title and a run number"));
+        return StartUp(prompt, false) ? SendAgainCommand(args[1], args[2], prompt) : ExitFailed;
     }
     if (command == QLatin1String("write-backs") || command == QLatin1String("undo-write-back")) {
         if (!expectArgs(2))

@@ -330,6 +330,73 @@ TEST_F(CliTest, ListsAndUndoesAWriteBack) {
     EXPECT_EQ(Run({"write-backs", "Worked Example"}).Out, "");
 }
 
+// The history lists every export that sent files with its write-back and
+// whether it was undone; send-again sends a run's files again as a run of its
+// own; a phase whose labour changed since it was sent lists as changed.
+TEST_F(CliTest, TheHistoryListsTheRunsAndSendsOneAgain) {
+    WriteIni("[OPTIONS]\nINCMILELOG=1\nMILEINDEX=2\nINCREFLOG=1\n");
+    ASSERT_EQ(Run({"export", "Worked Example", "--all", "--job", "1207", "--header", "--tasks",
+                   "task", "--subjobs"})
+                  .Exit,
+              0);
+    const auto first = Snapshot(Inbox);
+    ASSERT_EQ(Run({"export", "Worked Example", "--phase", "A100", "--write-back"}).Exit, 0);
+    ASSERT_EQ(Run({"export", "Worked Example", "--all", "--dry-run"}).Exit, 0);
+    ASSERT_EQ(Run({"undo-write-back", "Worked Example"}).Exit, 0);
+
+    TProgramResult list = Run({"history", "Worked Example"});
+    EXPECT_EQ(list.Exit, 0) << list.Err.toStdString();
+    const QString stamp = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d";
+    const QRegularExpression runs(
+        "^2\t" + stamp +
+        "\testimator\t1207\t12\t20\\.500\t1217\\.50\t1500\\.00\t"
+        "3 line items, undone\t-\n"
+        "1\t" +
+        stamp + "\testimator\t1207\t12,15\t66\\.750\t3236\\.25\t4750\\.40\t-\t-\n$");
+    EXPECT_TRUE(runs.match(list.Out).hasMatch()) << list.Out.toStdString();
+
+    const TProgramResult again = Run({"send-again", "Worked Example", "1"});
+    EXPECT_EQ(again.Exit, 0) << again.Err.toStdString();
+    for (const auto& [path, bytes] : first) {
+        if (!path.contains("/backups/")) {
+            EXPECT_EQ(ReadTestFile(path), bytes) << path.toStdString();
+        }
+    }
+    list = Run({"history", "Worked Example"});
+    EXPECT_TRUE(list.Out.startsWith("3\t")) << list.Out.toStdString();
+    EXPECT_TRUE(list.Out.section('\n', 0, 0).endsWith("\t-\t1")) << list.Out.toStdString();
+    EXPECT_EQ(Run({"send-again", "Worked Example", "9"}).Exit, 2);
+
+    // One more hour of labour on a line item of phase 15.
+    EXPECT_EQ(Run({"phases", "Worked Example"}).Out.count("\texported\n"), 2);
+    TTable costs;
+    costs.SetDatabaseName(Space + "/Projects/WORKEX");
+    costs.SetTableName("ostr_cst.db");
+    costs.Open();
+    TTable items;
+    items.SetDatabaseName(Space + "/Projects/WORKEX");
+    items.SetTableName("ostr_prd.db");
+    items.Open();
+    bool edited = false;
+    for (costs.First(); !costs.Eof() && !edited; costs.Next()) {
+        if (costs.FieldByName("GrpType").AsString() != "L" ||
+            !items.Locate("Link_OstranePrd", costs.FieldByName("Link_OstranePrd").AsInteger()) ||
+            items.FieldByName("Link_Phs").AsInteger() != 15)
+            continue;
+        costs.Edit();
+        costs.FieldByName("Qty").SetValue(costs.FieldByName("Qty").AsFloat() + 1);
+        costs.Post();
+        edited = true;
+    }
+    ASSERT_TRUE(edited);
+    costs.Close();
+    items.Close();
+    const TProgramResult phases = Run({"phases", "Worked Example"});
+    EXPECT_TRUE(
+        phases.Out.contains(QRegularExpression("^12\t[^\n]*\texported\n15\t[^\n]*\tchanged\n$")))
+        << phases.Out.toStdString();
+}
+
 TEST_F(CliTest, ExitStatusAndMessages) {
     const struct {
         QStringList Args;
