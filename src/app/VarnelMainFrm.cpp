@@ -2,6 +2,7 @@
 
 #include "app/AboutFrm.h"
 #include "app/ExportHVNFrm.h"
+#include "app/ExportHistoryFrm.h"
 #include "app/InputBlocker.h"
 #include "app/LoginFrm.h"
 #include "app/MainLayout.h"
@@ -19,6 +20,7 @@
 #include "estimating/ProjectOpen.h"
 #include "estimating/UndoWriteBack.h"
 #include "export/ExportCommand.h"
+#include "export/ExportHistory.h"
 #include "platform/DebugLog.h"
 #include "platform/FileUtils.h"
 #include "platform/Prompt.h"
@@ -167,6 +169,8 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     mnuFileOpen->setObjectName(QStringLiteral("mnuFileOpen"));
     QAction* mnuFileProjectSpace = mnuFile->addAction(QStringLiteral("Project &Space..."));
     mnuFileProjectSpace->setObjectName(QStringLiteral("mnuFileProjectSpace"));
+    mnuFileExportHistory = mnuFile->addAction(QStringLiteral("Export &History..."));
+    mnuFileExportHistory->setObjectName(QStringLiteral("mnuFileExportHistory"));
     mnuFile->addSeparator()->setObjectName(QStringLiteral("N1"));
     for (std::size_t i = 0; i < FFileItems.size(); ++i) {
         QAction* item = mnuFile->addAction(QString::number(i + 1));
@@ -197,6 +201,8 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
             [this] { Guarded([this] { mnuFileOpenClick(); }); });
     connect(mnuFileProjectSpace, &QAction::triggered, this,
             [this] { Guarded([this] { mnuFileProjectSpaceClick(); }); });
+    connect(mnuFileExportHistory, &QAction::triggered, this,
+            [this] { Guarded([this] { mnuFileExportHistoryClick(); }); });
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuEditPref, &QAction::triggered, this,
             [this] { Guarded([this] { mnuEditPrefClick(); }); });
@@ -485,7 +491,7 @@ void TVarnelMainFrm::mnuEditPrefClick() {
 void TVarnelMainFrm::mnuEditUndoWriteBackClick() {
     pbStatus->setValue(0);
     TUndoWriteBack undo(*this, FPrompt, TWriteBackJournal::Folder(AppRec.ExePath));
-    if (undo.Execute(OstraneRec.ProjectTitle, OstraneRec.ProjectPath))
+    if (UndoWriteBackCommand(undo, OstraneRec, TExportHistory::Folder(AppRec.ExePath), FPrompt))
         KeepingResult([this] { RefreshItems(); });
 }
 
@@ -586,6 +592,7 @@ void TVarnelMainFrm::SetButtons(bool enabled) {
     tbSelectAll->setEnabled(enabled);
     tbClearAll->setEnabled(enabled);
     mnuEditUndoWriteBack->setEnabled(enabled);
+    mnuFileExportHistory->setEnabled(enabled);
     if (!enabled)
         tbExportHVN->setEnabled(false);
 }
@@ -724,6 +731,7 @@ void TVarnelMainFrm::DoPhaseChecklist(bool read) {
     ::DoPhaseChecklist(FChecklist, FPrompt, *this);
     if (!OstraneRec.ProjectOpen)
         SetButtons(false);
+    MarkChangedPhases();
     ShowChecklist();
 }
 
@@ -736,7 +744,44 @@ void TVarnelMainFrm::ShowChecklist() {
                        Qt::ItemIsUserTristate);
         item->setData(Qt::UserRole, phase.PhaseId);
         item->setCheckState(CheckStateOf(phase.State));
+        if (!phase.ChangedSince.isEmpty()) {
+            // The text stays the phase's own; the mark and its tip tell the rest.
+            item->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+            item->setToolTip(phase.ChangedSince);
+            item->setData(Qt::AccessibleDescriptionRole, phase.ChangedSince);
+        }
     }
+}
+
+void TVarnelMainFrm::MarkChangedPhases() {
+    if (!OstraneRec.ProjectOpen)
+        return;
+    // A history that cannot be read leaves the phases unmarked; the export
+    // says what is wrong with it.
+    try {
+        ::MarkChangedPhases(FChecklist, TExportHistory::Folder(AppRec.ExePath),
+                            OstraneRec.ProjectPath);
+    } catch (const std::exception& error) {
+        DebugLog(QStringLiteral("Export history: ") + ErrorText(error));
+    }
+}
+
+void TVarnelMainFrm::mnuFileExportHistoryClick() {
+    TExportHistoryFrm form(FPrompt, *this, this);
+    form.Now = Now;
+    try {
+        form.Load(TExportHistory::Folder(AppRec.ExePath), OstraneRec.ProjectPath, AppRec.Inbox,
+                  OstraneRec.UserName);
+    } catch (const std::exception& error) {
+        FPrompt.Message(QStringLiteral("The export history cannot be read\r\n") + ErrorText(error),
+                        TMsgType::Error, TMsgButtons::Ok);
+        return;
+    }
+    const std::function<std::optional<bool>()> run = [&form] {
+        return std::optional<bool>(form.Execute());
+    };
+    if (ShowDialog(FPrompt, QStringLiteral("TExportHistoryFrm"), run).value_or(false))
+        ShowInbox();
 }
 
 void TVarnelMainFrm::DoOpen() {
@@ -748,6 +793,7 @@ void TVarnelMainFrm::DoOpen() {
         FLineItems.SetProjectPath(chosen.ProjectPath);
         ShowStatus(0, QStringLiteral("Select Phase"));
         OpenChosenProject(chosen, FChecklist, FPrompt, *this);
+        MarkChangedPhases();
         ShowChecklist();
         RefreshItems();
     }

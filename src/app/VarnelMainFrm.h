@@ -96,6 +96,7 @@ private:
     void mnuFileClick();
     void mnuFileOpenClick();
     void mnuFileProjectSpaceClick();
+    void mnuFileExportHistoryClick();
     void MenuFileMRUClick(QAction* item);
     void CheckListPhaseClickCheck(QListWidgetItem* item);
     void mnuEditPrefClick();
@@ -111,6 +112,8 @@ private:
     void tbSelectAllClick();
     void tbClearAllClick();
     void ShowChecklist();
+    // Marks the grey phases whose labour changed since they were sent.
+    void MarkChangedPhases();
     void ShowInbox();
     void FileContextMenu(const QPoint& pos);
     // Runs a command from the event loop: the standard error box shows an
@@ -145,6 +148,7 @@ private:
     QAction* tbSelectAll;
     QAction* tbClearAll;
     QAction* mnuEditUndoWriteBack;
+    QAction* mnuFileExportHistory;
     QStackedWidget* NotebookMain;
     TSplashPanel* SplashPanel;
     QLabel* imgLogo;

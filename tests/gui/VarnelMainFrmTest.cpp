@@ -5,6 +5,7 @@
 #include "app/VarnelProgram.h"
 #include "db/Table.h"
 #include "estimating/Preferences.h"
+#include "export/ExportHistory.h"
 #include "platform/IniFile.h"
 
 #include <QAction>
@@ -441,6 +442,38 @@ TEST_F(VarnelMainFrmTest, TheGreyStateIsAGreyTickAndTheListExplainsItsStates) {
     EXPECT_GE(common * 10, grey.Pixels.size() * 9);
     // ...clearly lighter.
     EXPECT_GE(grey.Darkest, tick.Darkest + 40);
+}
+
+// A grey phase whose labour differs from that of its last sending shows a
+// mark and a tip with both, its text as it was; File > Export History shows
+// the open project's runs.
+TEST_F(VarnelMainFrmTest, APhaseChangedSinceItWasSentIsMarkedAndTheHistoryOpens) {
+    {
+        THistoryRun run;
+        run.ProjectPath = ProjectFolder("WORKEX");
+        run.When = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
+        run.Bases = QStringList{"Job"};
+        // Phase 15 as the project holds it now, phase 12 with an hour less.
+        run.Phases = {{12, "A100", 19.5, 900}, {15, "B200", 46.25, 2018.75}};
+        TExportHistory(TExportHistory::Folder(Home)).Record(run, {{"Job", "job\r\n"}});
+    }
+    TIniFile ini(Home + "/Varnel.INI");
+    ini.WriteString("WORKEX", "MRU_PHASE", "12,15");
+    ini.UpdateFile();
+    Start({"Worked Example"});
+    QListWidgetItem* changed = Checklist()->item(0);
+    EXPECT_EQ(changed->text(), "A100 - Foundation (3) lines");
+    EXPECT_EQ(changed->checkState(), Qt::PartiallyChecked);
+    EXPECT_FALSE(changed->icon().isNull());
+    EXPECT_EQ(changed->toolTip(), "Changed since it was sent on 2026-03-02 10:00: labour 19.500 h, "
+                                  "900.00 then, 20.500 h, 1217.50 now");
+    EXPECT_EQ(changed->data(Qt::AccessibleDescriptionRole).toString(), changed->toolTip());
+    EXPECT_TRUE(Checklist()->item(1)->icon().isNull());
+    EXPECT_EQ(Checklist()->item(1)->toolTip(), QString());
+
+    ASSERT_TRUE(Action("mnuFileExportHistory")->isEnabled());
+    Prompt.ExpectDialog("TExportHistoryFrm", std::optional<bool>(false));
+    Action("mnuFileExportHistory")->trigger();
 }
 
 // After Ok in Preferences the check list is read again, without ticks: the

@@ -7,6 +7,7 @@
 
 #include "app/AboutFrm.h"
 #include "app/ExportHVNFrm.h"
+#include "app/ExportHistoryFrm.h"
 #include "app/LoginFrm.h"
 #include "app/OpenProjectFrm.h"
 #include "app/PreferencesFrm.h"
@@ -14,7 +15,9 @@
 #include "app/SetupFrm.h"
 #include "app/VarnelMainFrm.h"
 #include "components/MySortGrid.h"
+#include "db/Table.h"
 #include "estimating/OstraneSystem.h"
+#include "estimating/StatusView.h"
 #include "platform/ProgramPaths.h"
 #include "settings/AppRec.h"
 #include "settings/OstraneRec.h"
@@ -34,6 +37,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -57,6 +61,38 @@ void Shoot(QWidget& dialog, const QString& file) {
     if (!shot.save(file))
         throw std::runtime_error("cannot write " + file.toStdString());
     std::printf("%s\n", qPrintable(file));
+}
+
+// The history dialog's sending again is not shot; its status goes nowhere.
+struct TNoStatus : TStatusView {
+    void ShowStatus(const QString&) override {}
+    void SetProgressMaximum(int) override {}
+    void SetProgressPosition(int) override {}
+};
+
+// One more hour on the first labour cost line of a line item of phase `phase`.
+void AddAnHour(const QString& project, qint64 phase) {
+    TTable items;
+    items.SetDatabaseName(project);
+    items.SetTableName(QStringLiteral("ostr_prd.db"));
+    items.Open();
+    TTable costs;
+    costs.SetDatabaseName(project);
+    costs.SetTableName(QStringLiteral("ostr_cst.db"));
+    costs.Open();
+    for (costs.First(); !costs.Eof(); costs.Next()) {
+        if (costs.FieldByName(QStringLiteral("GrpType")).AsString() == QStringLiteral("L") &&
+            items.Locate(QStringLiteral("Link_OstranePrd"),
+                         costs.FieldByName(QStringLiteral("Link_OstranePrd")).AsInteger()) &&
+            items.FieldByName(QStringLiteral("Link_Phs")).AsInteger() == phase) {
+            TField& qty = costs.FieldByName(QStringLiteral("Qty"));
+            costs.Edit();
+            qty.SetValue(qty.AsFloat() + 1);
+            costs.Post();
+            return;
+        }
+    }
+    throw std::runtime_error("no labour cost line to change");
 }
 
 } // namespace
@@ -192,6 +228,26 @@ int main(int argc, char* argv[]) {
         window.findChild<QAction*>(QStringLiteral("tbExportHVN"))->trigger();
         exporting = false;
         AppRec.Inbox = inbox;
+
+        // The export history of the estimate, the run above chosen.
+        TNoStatus noStatus;
+        TExportHistoryFrm history(prompt, noStatus, &window);
+        history.Load(TExportHistory::Folder(AppRec.ExePath), OstraneRec.ProjectPath, AppRec.Inbox,
+                     OstraneRec.UserName);
+        history.show();
+        Shoot(history, out + QStringLiteral("/export-history.png"));
+        history.hide();
+
+        // A phase sent above and changed since: the check list marks it and
+        // its tip gives both totals.
+        const qint64 changed = phases->item(2)->data(Qt::UserRole).toLongLong();
+        AddAnHour(OstraneRec.ProjectPath, changed);
+        window.FormRepaint();
+        phases->setCurrentRow(2);
+        QToolTip::showText(phases->mapToGlobal(phases->visualItemRect(phases->item(2)).center()),
+                           phases->item(2)->toolTip(), phases);
+        Shoot(window, out + QStringLiteral("/main-changed-phase.png"));
+        QToolTip::hideText();
 
         // The preferences over the open estimate, each of the three pages,
         // then the about box.

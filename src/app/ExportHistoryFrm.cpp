@@ -1,0 +1,126 @@
+#include "app/ExportHistoryFrm.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QTableView>
+
+TExportHistoryFrm::TExportHistoryFrm(TPrompt& prompt, TStatusView& status, QWidget* parent)
+    : QDialog(parent), FPrompt(prompt), FStatus(status), FSorted(new QSortFilterProxyModel(this)) {
+    setObjectName(QStringLiteral("TExportHistoryFrm"));
+    setWindowTitle(QStringLiteral("Export History"));
+    resize(900, 560);
+    BuildGrid();
+    BuildButtons();
+}
+
+TExportHistoryFrm::~TExportHistoryFrm() {
+    FModel.SetDataSet(nullptr);
+}
+
+void TExportHistoryFrm::BuildGrid() {
+    FModel.SetDataSet(&FRows);
+    FSorted->setSourceModel(&FModel);
+    FSorted->setSortRole(TDataSetModel::ValueRole);
+    dbGridHistory = new QTableView(this);
+    dbGridHistory->setObjectName(QStringLiteral("dbGridHistory"));
+    dbGridHistory->setAccessibleName(QStringLiteral("Exports"));
+    dbGridHistory->setModel(FSorted);
+    dbGridHistory->setSortingEnabled(true);
+    dbGridHistory->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbGridHistory->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbGridHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbGridHistory->verticalHeader()->hide();
+    dbGridHistory->horizontalHeader()->setStretchLastSection(true);
+    connect(dbGridHistory->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { dbGridHistoryRowChanged(); });
+
+    memoRunDetails = new QPlainTextEdit(this);
+    memoRunDetails->setObjectName(QStringLiteral("memoRunDetails"));
+    memoRunDetails->setAccessibleName(QStringLiteral("Run details and log"));
+    memoRunDetails->setReadOnly(true);
+    memoRunDetails->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->addWidget(dbGridHistory);
+    splitter->addWidget(memoRunDetails);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(splitter, 1);
+}
+
+void TExportHistoryFrm::BuildButtons() {
+    btnSendAgain = new QPushButton(QStringLiteral("&Send Again"), this);
+    btnSendAgain->setObjectName(QStringLiteral("btnSendAgain"));
+    btnClose = new QPushButton(QStringLiteral("&Close"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setDefault(true);
+    connect(btnSendAgain, &QPushButton::clicked, this, [this] { btnSendAgainClick(); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnSendAgain);
+    buttons->addWidget(btnClose);
+    static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+}
+
+void TExportHistoryFrm::Load(const QString& historyFolder, const QString& projectPath,
+                             const QString& inbox, const QString& user) {
+    // With no history yet the grid stays empty and none is made.
+    FHistory = TExportHistory::Exists(historyFolder)
+                   ? std::make_unique<TExportHistory>(historyFolder)
+                   : nullptr;
+    FProjectPath = projectPath;
+    FInbox = inbox;
+    FUser = user;
+    FSent = false;
+    Reload();
+}
+
+void TExportHistoryFrm::Reload() {
+    FRuns = FHistory ? FHistory->Runs(FProjectPath) : std::vector<THistoryRun>();
+    FRows.SetRows(HistoryGridFields(), HistoryGridRows(FRuns));
+    FRows.Open();
+    dbGridHistory->sortByColumn(0, Qt::DescendingOrder);
+    dbGridHistory->resizeColumnsToContents();
+    if (FSorted->rowCount() > 0)
+        dbGridHistory->setCurrentIndex(FSorted->index(0, 0));
+    dbGridHistoryRowChanged();
+}
+
+bool TExportHistoryFrm::Execute() {
+    exec();
+    return FSent;
+}
+
+const THistoryRun* TExportHistoryFrm::ChosenRun() const {
+    const QModelIndex current = dbGridHistory->currentIndex();
+    if (!current.isValid())
+        return nullptr;
+    const int row = FSorted->mapToSource(current).row();
+    return row >= 0 && row < static_cast<int>(FRuns.size()) ? &FRuns[static_cast<std::size_t>(row)]
+                                                            : nullptr;
+}
+
+void TExportHistoryFrm::dbGridHistoryRowChanged() {
+    const THistoryRun* run = ChosenRun();
+    memoRunDetails->setPlainText(run ? RunDetails(*run)
+                                     : QStringLiteral("No export of this project has sent files "
+                                                      "yet."));
+    btnSendAgain->setEnabled(run != nullptr);
+}
+
+void TExportHistoryFrm::btnSendAgainClick() {
+    const THistoryRun* run = ChosenRun();
+    if (!run)
+        return;
+    if (SendAgain(*FHistory, *run, FInbox, FUser, Now(), FPrompt, FStatus)) {
+        FSent = true;
+        Reload();
+    }
+}
