@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QHeaderView>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -21,8 +22,33 @@ TExportHistoryFrm::~TExportHistoryFrm() {
     FModel.SetDataSet(nullptr);
 }
 
+namespace {
+
+// A number of the grid with a fixed count of decimals, as the import files
+// and the log show it.
+std::function<QString(const TValue&)> Decimals(int decimals) {
+    return [decimals](const TValue& value) {
+        QLocale locale = QLocale::system();
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        const auto* number = std::get_if<double>(&value);
+        return number ? locale.toString(*number, 'f', decimals) : QString();
+    };
+}
+
+} // namespace
+
 void TExportHistoryFrm::BuildGrid() {
     FModel.SetDataSet(&FRows);
+    FModel.SetColumns({{QStringLiteral("Run"), QStringLiteral("Run"), 5},
+                       {QStringLiteral("Sent"), QStringLiteral("Sent"), 18},
+                       {QStringLiteral("User"), QStringLiteral("User"), 10},
+                       {QStringLiteral("Job"), QStringLiteral("Job"), 8},
+                       {QStringLiteral("Phases"), QStringLiteral("Phases"), 16},
+                       {QStringLiteral("Hours"), QStringLiteral("Hours"), 10, Decimals(3)},
+                       {QStringLiteral("Labour"), QStringLiteral("Labour"), 10, Decimals(2)},
+                       {QStringLiteral("Material"), QStringLiteral("Material"), 10, Decimals(2)},
+                       {QStringLiteral("Write-back"), QStringLiteral("Write-back"), 14},
+                       {QStringLiteral("Again"), QStringLiteral("Copy of Run"), 8}});
     FSorted->setSourceModel(&FModel);
     FSorted->setSortRole(TDataSetModel::ValueRole);
     dbGridHistory = new QTableView(this);
@@ -88,6 +114,9 @@ void TExportHistoryFrm::Reload() {
     FRows.Open();
     dbGridHistory->sortByColumn(0, Qt::DescendingOrder);
     dbGridHistory->resizeColumnsToContents();
+    // Fitting the columns fitted the last one too; it takes the rest again.
+    dbGridHistory->horizontalHeader()->setStretchLastSection(false);
+    dbGridHistory->horizontalHeader()->setStretchLastSection(true);
     if (FSorted->rowCount() > 0)
         dbGridHistory->setCurrentIndex(FSorted->index(0, 0));
     dbGridHistoryRowChanged();

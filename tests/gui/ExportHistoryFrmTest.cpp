@@ -36,6 +36,7 @@ protected:
             run.JobNumber = "1207";
             run.Bases = QStringList{"Job", "SubJobs", "Tasks"};
             run.LaborHours = hours;
+            run.LaborCost = 10 * hours;
             run.Phases = {{12, "A100", hours, 10 * hours}};
             run.Log = "Horvane Export - log of " + QString::number(minute);
             history.Record(run, {{"Job", job}, {"Tasks", "tasks\r\n"}});
@@ -72,6 +73,8 @@ TEST_F(ExportHistoryFrmTest, ListsTheProjectsRunsNewestFirstWithTheChosenOnesDet
     EXPECT_EQ(Cell(0, 0), "2");
     EXPECT_EQ(Cell(1, 0), "1");
     EXPECT_EQ(Cell(0, 4), "A100");
+    EXPECT_EQ(Cell(0, 5), "10.000");
+    EXPECT_EQ(Cell(0, 6), "100.00");
     EXPECT_EQ(Cell(0, 8), "-");
     EXPECT_EQ(Grid->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), "2");
     EXPECT_TRUE(Details->toPlainText().startsWith("Run 2, sent 2026-03-02 10:02:00 by estimator"));
