@@ -142,10 +142,42 @@ void PutIndexShort(std::span<std::uint8_t> at, int value) {
     at[1] = static_cast<std::uint8_t>(raw & 0xFF);
 }
 
-QByteArray TableName(const std::filesystem::path& file, const char* extension) {
+// The head that a table's .db and its .px headers share: the size of a
+// record (an index entry in the .px) and of the header, the file type, the
+// block size, the records (entries), the blocks, all in use and chained from
+// the first to the last, the file version, and `kind` at 0x12 (1 data, 2 index).
+void PutFileHead(std::span<std::uint8_t> h, int recordSize, int headerSize, std::uint8_t fileType,
+                 qint64 records, std::uint16_t blocks, std::uint16_t kind) {
+    PutU16(h, 0x00, static_cast<std::uint16_t>(recordSize));
+    PutU16(h, 0x02, static_cast<std::uint16_t>(headerSize));
+    h[0x04] = fileType;
+    h[0x05] = BlockKb;
+    PutU32(h, 0x06, static_cast<std::uint32_t>(records));
+    PutU16(h, 0x0A, blocks);
+    PutU16(h, 0x0C, blocks);
+    PutU16(h, 0x0E, blocks ? 1 : 0);
+    PutU16(h, 0x10, blocks);
+    PutU16(h, 0x12, kind);
+    h[0x39] = FileVersion;
+    PutU16(h, 0x3A, blocks);
+}
+
+// The type and size bytes of `fields` from `at`, then the table-name pointer
+// (unused on disk) and the table's name with `extension` in its fixed room;
+// returns the offset after the name.
+std::size_t PutFieldsAndName(std::span<std::uint8_t> h, std::size_t at,
+                             std::span<const TFieldDef> fields, std::size_t pointers,
+                             const std::filesystem::path& file, const char* extension) {
+    for (const TFieldDef& f : fields) {
+        h[at++] = static_cast<std::uint8_t>(f.Type);
+        h[at++] = HeaderSizeByte(f);
+    }
+    at += pointers;
     QByteArray name = QFileInfo(TableFiles::Display(file)).completeBaseName().toLatin1();
     name.append(extension);
-    return name.left(TableNameLength - 1);
+    name = name.left(TableNameLength - 1);
+    std::memcpy(h.data() + at, name.constData(), static_cast<std::size_t>(name.size()));
+    return at + TableNameLength;
 }
 
 // The .mb file being written: small values share type-3 blocks of 64
@@ -424,23 +456,12 @@ std::vector<std::uint8_t> TParadoxWriter::TImpl::DbHeader() const {
     std::vector<std::uint8_t> h(static_cast<std::size_t>(FHeaderSize));
     const auto n = static_cast<std::uint16_t>(FFields.size());
     const auto blocks = static_cast<std::uint16_t>(FBlockNumber);
-    PutU16(h, 0x00, static_cast<std::uint16_t>(FRecordSize));
-    PutU16(h, 0x02, static_cast<std::uint16_t>(FHeaderSize));
-    h[0x04] = FKeyFields > 0 ? 0 : 2;
-    h[0x05] = BlockKb;
-    PutU32(h, 0x06, static_cast<std::uint32_t>(FNumRecords));
-    PutU16(h, 0x0A, blocks);
-    PutU16(h, 0x0C, blocks);
-    PutU16(h, 0x0E, blocks ? 1 : 0);
-    PutU16(h, 0x10, blocks);
-    PutU16(h, 0x12, 1);
+    PutFileHead(h, FRecordSize, FHeaderSize, FKeyFields > 0 ? 0 : 2, FNumRecords, blocks, 1);
     PutU16(h, 0x21, n);
     PutU16(h, 0x23, static_cast<std::uint16_t>(FKeyFields));
     PutU32(h, 0x25, 0xFF00FF00u); // "not encrypted" in version 4 and later
     h[0x29] = 0x00;               // sort order "ascii"
     h[0x2D] = ChangeCount;
-    h[0x39] = FileVersion;
-    PutU16(h, 0x3A, blocks);
     h[0x3E] = 0x1F;
     h[0x3F] = 0x0F;
     PutU32(h, 0x49, FAutoInc);
@@ -452,15 +473,8 @@ std::vector<std::uint8_t> TParadoxWriter::TImpl::DbHeader() const {
     h[0x6C] = 1;
     h[0x6D] = 1;
 
-    std::size_t at = 0x78;
-    for (const TFieldDef& f : FFields) {
-        h[at++] = static_cast<std::uint8_t>(f.Type);
-        h[at++] = HeaderSizeByte(f);
-    }
-    at += 4 + 4 * FFields.size(); // table-name and field-name pointers, unused on disk
-    const QByteArray tableName = TableName(FFile, ".db");
-    std::memcpy(h.data() + at, tableName.constData(), static_cast<std::size_t>(tableName.size()));
-    at += TableNameLength;
+    // The field-name pointers follow the table-name pointer.
+    std::size_t at = PutFieldsAndName(h, 0x78, FFields, 4 + 4 * FFields.size(), FFile, ".db");
     for (const TFieldDef& f : FFields) {
         const QByteArray name = *FCodePage.Encode(f.Name);
         std::memcpy(h.data() + at, name.constData(), static_cast<std::size_t>(name.size()));
@@ -535,32 +549,15 @@ void TParadoxWriter::TImpl::WritePrimaryIndex(TNewFile& px, const QString& where
 
     std::vector<std::uint8_t> h(HeaderUnit);
     const auto fileBlocks = static_cast<std::uint16_t>(blocks.size());
-    PutU16(h, 0x00, static_cast<std::uint16_t>(entrySize));
-    PutU16(h, 0x02, HeaderUnit);
-    h[0x04] = 1;
-    h[0x05] = BlockKb;
-    PutU32(h, 0x06, static_cast<std::uint32_t>(entries));
-    PutU16(h, 0x0A, fileBlocks);
-    PutU16(h, 0x0C, fileBlocks);
-    PutU16(h, 0x0E, fileBlocks ? 1 : 0);
-    PutU16(h, 0x10, fileBlocks);
-    PutU16(h, 0x12, 2);
+    PutFileHead(h, entrySize, HeaderUnit, 1, entries, fileBlocks, 2);
     PutU16(h, 0x1E, static_cast<std::uint16_t>(std::max<std::size_t>(blocks.size(), 1)));
     h[0x20] = static_cast<std::uint8_t>(std::max(levels, 1));
     PutU16(h, 0x21, static_cast<std::uint16_t>(FKeyFields));
     h[0x2C] = ChangeCount;
-    h[0x39] = FileVersion;
-    PutU16(h, 0x3A, fileBlocks);
     h[0x49] = 1;
-    std::size_t at = 0x58;
-    for (int i = 0; i < FKeyFields; ++i) {
-        h[at++] = static_cast<std::uint8_t>(FFields[static_cast<std::size_t>(i)].Type);
-        h[at++] = HeaderSizeByte(FFields[static_cast<std::size_t>(i)]);
-    }
-    at += 4;
-    const QByteArray tableName = TableName(FFile, ".px");
-    std::memcpy(h.data() + at, tableName.constData(), static_cast<std::size_t>(tableName.size()));
-    at += TableNameLength;
+    const std::size_t at = PutFieldsAndName(
+        h, 0x58, std::span<const TFieldDef>(FFields).first(static_cast<std::size_t>(FKeyFields)), 4,
+        FFile, ".px");
     PutU16(h, 0x51, static_cast<std::uint16_t>(at));
     px.Write(h);
     for (const auto& block : blocks)
