@@ -18,9 +18,8 @@
 
 namespace {
 
-QByteArray Slice(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t size) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data() + offset),
-                      static_cast<qsizetype>(size));
+std::vector<std::uint8_t> Bytes(const QByteArray& bytes) {
+    return {bytes.begin(), bytes.end()};
 }
 
 } // namespace
@@ -41,15 +40,6 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
     // Like the write-back, the undo takes the table for its whole run.
     const TTableWriterHold hold(file, TFileEnv::Default());
     const auto table = TParadoxTable::Open(file);
-    std::vector<std::size_t> offsets;
-    std::size_t keySize = 0;
-    std::size_t offset = 0;
-    for (const TFieldDef& def : table->Fields()) {
-        offsets.push_back(offset);
-        offset += static_cast<std::size_t>(def.Size);
-        if (static_cast<int>(offsets.size()) == journal.KeyFields)
-            keySize = offset;
-    }
 
     // A table whose key or written fields are no longer those journalled
     // (rebuilt since) is left alone.
@@ -80,7 +70,9 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
         for (const std::size_t r : written)
             byKey[journal.Records[r].Identity] = r;
         table->ForEachRecord([&](const TRecordView& record) {
-            const auto key = byKey.find(Slice(record.Bytes(), 0, keySize));
+            const auto bytes = record.KeyBytes();
+            const auto key = byKey.find(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<qsizetype>(bytes.size())));
             if (key != byKey.end())
                 places[key->second] = record.Position();
             return true;
@@ -118,56 +110,27 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
         if (shown.Show(done))
             FView.ShowStatus(QStringLiteral("Restoring item %1\\%2").arg(done).arg(count));
         const TJournalRecord& entry = journal.Records[r];
-        std::vector<std::uint8_t> current;
+        TRestoreOutcome outcome = TRestoreOutcome::Changed;
         if (places[r]) {
+            std::vector<TWrittenField> fields;
+            for (std::size_t f = 0; f < journal.Fields.size(); ++f) {
+                fields.push_back({journal.Fields[f], Bytes(entry.Old[f]), std::nullopt});
+                if (entry.Written[f])
+                    fields.back().Written = Bytes(*entry.Written[f]);
+            }
             try {
                 batch.CheckNotInEdit(*places[r]);
+                outcome = batch.RestoreWritten(*places[r], Bytes(entry.Identity),
+                                               journal.KeyFields == 0, fields);
             } catch (...) {
                 commit();
                 throw;
             }
-            // The batch read the table under its lock and nothing is
-            // written before the end: what it read ahead serves.
-            batch.Table().ReadAt(
-                *places[r],
-                [&current](const TRecordView& record) {
-                    current.assign(record.Bytes().begin(), record.Bytes().end());
-                },
-                false);
         }
-        bool changed =
-            journal.KeyFields > 0
-                ? current.size() < keySize || Slice(current, 0, keySize) != entry.Identity
-                : static_cast<qsizetype>(current.size()) != entry.Identity.size();
-        std::vector<TFieldBytes> restore;
-        std::vector<std::uint8_t> others = current;
-        for (std::size_t f = 0; f < journal.Fields.size() && !changed; ++f) {
-            const std::size_t at = offsets[static_cast<std::size_t>(journal.Fields[f])];
-            const std::size_t size = static_cast<std::size_t>(entry.Old[f].size());
-            if (at + size > current.size()) {
-                changed = true;
-                break;
-            }
-            const QByteArray now = Slice(current, at, size);
-            std::copy(entry.Old[f].begin(), entry.Old[f].end(),
-                      others.begin() + static_cast<std::ptrdiff_t>(at));
-            if (entry.Written[f] && now == *entry.Written[f])
-                restore.push_back({journal.Fields[f], {entry.Old[f].begin(), entry.Old[f].end()}});
-            else if (now != entry.Old[f])
-                changed = true;
-        }
-        // In a table without a key the old bytes are the record's identity:
-        // with the journalled fields put back it must be the record as it was.
-        if (!changed && journal.KeyFields == 0)
-            changed = Slice(others, 0, others.size()) != entry.Identity;
-        if (changed) {
+        if (outcome == TRestoreOutcome::Changed)
             result.Changed << entry.Name();
-            continue;
-        }
-        if (!restore.empty()) {
-            batch.Restore(*places[r], current, restore);
+        else if (outcome == TRestoreOutcome::Staged)
             ++staged;
-        }
     }
     commit();
     FView.SetProgressPosition(0);

@@ -143,12 +143,9 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
                 entry.Slot = item.Pos.Slot;
                 entry.Offset = item.Pos.Offset;
                 QStringList key;
-                for (int f = 0; f < journal.KeyFields; ++f) {
-                    entry.Identity += Bytes(record.FieldBytes(f));
+                for (int f = 0; f < journal.KeyFields; ++f)
                     key << ValueToText(record.Value(f));
-                }
-                if (journal.KeyFields == 0)
-                    entry.Identity = Bytes(record.Bytes());
+                entry.Identity = Bytes(journal.KeyFields > 0 ? record.KeyBytes() : record.Bytes());
                 entry.Key = key.join(QLatin1Char('/'));
                 for (const int field : journal.Fields)
                     entry.Old.push_back(Bytes(record.FieldBytes(field)));

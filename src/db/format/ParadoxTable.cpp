@@ -331,6 +331,14 @@ std::span<const std::uint8_t> TRecordView::FieldBytes(int field) const {
     return FTable.Impl().FieldBytes(field, FBytes);
 }
 
+std::span<const std::uint8_t> TRecordView::KeyBytes() const {
+    const int keys = FTable.KeyFieldCount();
+    if (keys == 0)
+        return {};
+    const auto last = FieldBytes(keys - 1);
+    return FBytes.first(static_cast<std::size_t>(last.data() + last.size() - FBytes.data()));
+}
+
 // ---- TParadoxTable --------------------------------------------------------
 
 TParadoxTable::TParadoxTable(std::unique_ptr<TImpl> impl) : FImpl(std::move(impl)) {}

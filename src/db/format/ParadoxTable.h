@@ -35,6 +35,9 @@ public:
     // The raw bytes of the whole record and of one field.
     std::span<const std::uint8_t> Bytes() const { return FBytes; }
     std::span<const std::uint8_t> FieldBytes(int field) const;
+    // The bytes of the primary key's fields, which lead the record; empty in
+    // a table without a key.
+    std::span<const std::uint8_t> KeyBytes() const;
     TRecordPos Position() const { return FPos; }
 
 private:
@@ -117,6 +120,21 @@ struct TFieldBytes {
     std::vector<std::uint8_t> Bytes;
 };
 
+// Fields of a record as an earlier change left them: each field's bytes
+// before the change and, where the change wrote it, what it wrote.
+struct TWrittenField {
+    int Field = 0; // 0-based
+    std::vector<std::uint8_t> Old;
+    std::optional<std::vector<std::uint8_t>> Written;
+};
+
+// What TRecordBatch::RestoreWritten found a record to hold.
+enum class TRestoreOutcome {
+    Staged,     // some fields held what was written: their old bytes are staged
+    AlreadyOld, // every field holds its old bytes already
+    Changed,    // the record is not as the change left it: nothing staged
+};
+
 // Writes the changed fields of the record at `pos` in place: exactly the bytes
 // of those fields and nothing else, in one write, under an exclusive lock on
 // the table file. `expected` is the record's bytes as the caller read them;
@@ -182,6 +200,16 @@ public:
     // Stages earlier bytes of fields, as RestoreFieldsInPlace puts them back.
     std::vector<std::uint8_t> Restore(TRecordPos pos, std::span<const std::uint8_t> expected,
                                       const std::vector<TFieldBytes>& fields);
+    // Takes back an earlier change of the record at `pos` where the record
+    // still holds it: stages the old bytes of every field of `fields` that
+    // holds exactly what was written into it. The record must still be the
+    // one changed: its first bytes are `identity` (its key), or, with
+    // `wholeRecord`, the record with the old bytes of `fields` in place is
+    // `identity` (a table without a key). A field that holds neither what was
+    // written nor its old bytes, or a record that is another or gone, is
+    // Changed. Raises what Restore raises.
+    TRestoreOutcome RestoreWritten(TRecordPos pos, std::span<const std::uint8_t> identity,
+                                   bool wholeRecord, const std::vector<TWrittenField>& fields);
     std::size_t Staged() const;
 
     // Writes what was staged: new memo blocks appended to the .mb and synced

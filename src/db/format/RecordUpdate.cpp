@@ -129,6 +129,53 @@ std::vector<std::uint8_t> TRecordBatch::Restore(TRecordPos pos,
     return Stage(pos, expected, converted);
 }
 
+TRestoreOutcome TRecordBatch::RestoreWritten(TRecordPos pos, std::span<const std::uint8_t> identity,
+                                             bool wholeRecord,
+                                             const std::vector<TWrittenField>& fields) {
+    // The batch read the table under its lock and writes nothing before
+    // Commit: what it read ahead serves.
+    std::vector<std::uint8_t> current;
+    std::vector<std::size_t> offsets;
+    const bool found = Table().ReadAt(
+        pos,
+        [&](const TRecordView& record) {
+            current.assign(record.Bytes().begin(), record.Bytes().end());
+            for (const TWrittenField& field : fields)
+                offsets.push_back(static_cast<std::size_t>(record.FieldBytes(field.Field).data() -
+                                                           record.Bytes().data()));
+        },
+        false);
+    if (!found)
+        return TRestoreOutcome::Changed;
+    const auto equal = [](std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    };
+    if (wholeRecord ? current.size() != identity.size()
+                    : current.size() < identity.size() ||
+                          !equal(std::span(current).first(identity.size()), identity))
+        return TRestoreOutcome::Changed;
+    std::vector<TFieldBytes> restore;
+    std::vector<std::uint8_t> old = current;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        const TWrittenField& field = fields[f];
+        if (offsets[f] + field.Old.size() > current.size())
+            return TRestoreOutcome::Changed;
+        const auto now = std::span(current).subspan(offsets[f], field.Old.size());
+        std::copy(field.Old.begin(), field.Old.end(),
+                  old.begin() + static_cast<std::ptrdiff_t>(offsets[f]));
+        if (field.Written && equal(now, *field.Written))
+            restore.push_back({field.Field, field.Old});
+        else if (!equal(now, field.Old))
+            return TRestoreOutcome::Changed;
+    }
+    if (wholeRecord && !equal(old, identity))
+        return TRestoreOutcome::Changed;
+    if (restore.empty())
+        return TRestoreOutcome::AlreadyOld;
+    Restore(pos, current, restore);
+    return TRestoreOutcome::Staged;
+}
+
 void TRecordBatch::CheckNotInEdit(TRecordPos pos) const {
     const TState& s = *FState;
     const TIoStatus locked = s.Lock.ProbeByte(RecordLockOffset(pos.Offset));

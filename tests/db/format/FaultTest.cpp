@@ -181,19 +181,33 @@ public:
                 FPositions.push_back(record.Position());
                 FExpected.emplace_back(record.Bytes().begin(), record.Bytes().end());
                 FIndexes.push_back(static_cast<std::size_t>(n - 1));
-                std::vector<TFieldBytes> old;
+                std::vector<TWrittenField> old;
                 for (const TFieldChange& change : FChanges) {
                     const auto bytes = record.FieldBytes(change.Field);
-                    old.push_back({change.Field, {bytes.begin(), bytes.end()}});
+                    old.push_back({change.Field, {bytes.begin(), bytes.end()}, std::nullopt});
                 }
                 FOld.push_back(std::move(old));
+                const auto identity =
+                    reader->KeyFieldCount() > 0 ? record.KeyBytes() : record.Bytes();
+                FIdentity.emplace_back(identity.begin(), identity.end());
             }
             return true;
         });
         EXPECT_EQ(FPositions.size(), update.Records.size());
+        FKeyed = reader->KeyFieldCount() > 0;
         Before = ReadRows(FTable.Start, FTable.Db);
         Reference = Run([](TFaultFileEnv&) {});
         After = ReadRows(Reference.Files, FTable.Db);
+        // What the update writes into each changed field, as a journal keeps it.
+        TMemFileEnv written(Reference.Files);
+        const auto after = TParadoxTable::Open(FTable.Db, 1252, written);
+        for (std::size_t r = 0; r < FPositions.size(); ++r)
+            after->ReadAt(FPositions[r], [&](const TRecordView& record) {
+                for (TWrittenField& field : FOld[r]) {
+                    const auto bytes = record.FieldBytes(field.Field);
+                    field.Written.emplace(bytes.begin(), bytes.end());
+                }
+            });
     }
 
     // Stages every record of the case in one batch and commits it.
@@ -226,8 +240,9 @@ public:
     // and reads every value, every record but the updated ones is as before,
     // and each of those wholly as before or wholly as written; pxlib reads
     // the same records and memos; the same update, made again, succeeds; and
-    // the old bytes of the changed fields, put back where the update wrote,
-    // give back the .db byte for byte. Counts the state as before (no record
+    // taking the update back (RestoreWritten over every record: a written one
+    // staged, another found with its old bytes) gives back the .db byte for
+    // byte. Counts the state as before (no record
     // written) or after (some written); a state seen before is not checked
     // again.
     void CheckCrashState(const TFileImage& image) {
@@ -266,8 +281,8 @@ public:
         TMemFileEnv undone(image);
         TRecordBatch restore(FTable.Db, undone);
         for (std::size_t r = 0; r < FPositions.size(); ++r)
-            if (written[r])
-                restore.Restore(FPositions[r], current[r], FOld[r]);
+            EXPECT_EQ(restore.RestoreWritten(FPositions[r], FIdentity[r], !FKeyed, FOld[r]),
+                      written[r] ? TRestoreOutcome::Staged : TRestoreOutcome::AlreadyOld);
         restore.Commit();
         EXPECT_EQ(undone.Contents(FTable.Db), FTable.Start.at(FTable.Db))
             << "the old field bytes do not give back the .db";
@@ -286,7 +301,9 @@ private:
     std::vector<TRecordPos> FPositions;
     std::vector<std::vector<std::uint8_t>> FExpected;
     std::vector<std::size_t> FIndexes;
-    std::vector<std::vector<TFieldBytes>> FOld;
+    std::vector<std::vector<TWrittenField>> FOld;
+    std::vector<std::vector<std::uint8_t>> FIdentity;
+    bool FKeyed = false;
     std::vector<TFieldChange> FChanges;
     std::set<TFileImage> FChecked;
 };

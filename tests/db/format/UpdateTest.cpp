@@ -498,6 +498,69 @@ TEST(UpdateRecordInPlace, ASecondWriterIsLockedOut) {
         close(fd);
 }
 
+// Taking a change back puts the old bytes only into the fields that still
+// hold what was written, and only into the record that was changed: keyed by
+// its key bytes, or, without a key, by all its other bytes.
+TEST(RestoreWritten, TakesBackOnlyWhatStillHoldsTheChange) {
+    REQUIRE_FIXTURES();
+    QTemporaryDir dir;
+    const auto file = CopyFixture(dir, {"dbdemos/customer.db", "dbdemos/customer.px",
+                                        "dbdemos/customer.xg0", "dbdemos/customer.yg0"});
+    const int contact = TParadoxTable::Open(file)->FieldIndex(QStringLiteral("Contact"));
+    const int state = TParadoxTable::Open(file)->FieldIndex(QStringLiteral("State"));
+    const TRecordAt before = RecordNumber(file, 5);
+    const auto original = FileBytes(file);
+    const auto fieldOf = [&](const TRecordAt& record, int field) {
+        std::vector<std::uint8_t> bytes;
+        TParadoxTable::Open(file)->ReadAt(record.Pos, [&](const TRecordView& view) {
+            bytes.assign(view.FieldBytes(field).begin(), view.FieldBytes(field).end());
+        });
+        return bytes;
+    };
+    std::vector<TWrittenField> change = {{contact, fieldOf(before, contact), std::nullopt},
+                                         {state, fieldOf(before, state), std::nullopt}};
+    UpdateRecordInPlace(file, before.Pos, before.Bytes,
+                        {{contact, QStringLiteral("Ann Other")}, {state, QStringLiteral("ZZ")}});
+    const TRecordAt written = RecordNumber(file, 5);
+    for (TWrittenField& field : change)
+        field.Written = fieldOf(written, field.Field);
+    std::vector<std::uint8_t> key;
+    TParadoxTable::Open(file)->ReadAt(written.Pos, [&](const TRecordView& view) {
+        key.assign(view.KeyBytes().begin(), view.KeyBytes().end());
+    });
+    ASSERT_FALSE(key.empty());
+
+    const auto outcome = [&](std::span<const std::uint8_t> identity, bool whole,
+                             const std::vector<TWrittenField>& fields) {
+        TRecordBatch batch(file);
+        const TRestoreOutcome found = batch.RestoreWritten(written.Pos, identity, whole, fields);
+        EXPECT_EQ(batch.Staged(), found == TRestoreOutcome::Staged ? 1u : 0u);
+        return found;
+    };
+    std::vector<std::uint8_t> otherKey = key;
+    otherKey.back() ^= 1;
+    // The contact changed again since: it holds neither its old bytes nor
+    // what was written.
+    std::vector<TWrittenField> changedSince = change;
+    changedSince[0].Written->front() ^= 1;
+    std::vector<std::uint8_t> otherRecord = before.Bytes;
+    otherRecord.back() ^= 1;
+    const auto changedBytes = FileBytes(file);
+    EXPECT_EQ(outcome(key, false, changedSince), TRestoreOutcome::Changed);
+    EXPECT_EQ(outcome(otherKey, false, change), TRestoreOutcome::Changed);
+    EXPECT_EQ(outcome(otherRecord, true, change), TRestoreOutcome::Changed);
+    EXPECT_EQ(outcome(before.Bytes, true, change), TRestoreOutcome::Staged);
+    EXPECT_EQ(FileBytes(file), changedBytes); // nothing committed
+
+    {
+        TRecordBatch batch(file);
+        EXPECT_EQ(batch.RestoreWritten(written.Pos, key, false, change), TRestoreOutcome::Staged);
+        batch.Commit();
+    }
+    EXPECT_EQ(FileBytes(file), original);
+    EXPECT_EQ(outcome(key, false, change), TRestoreOutcome::AlreadyOld);
+}
+
 TEST(ParadoxTableFiles, DeleteRemovesEveryCompanionInAnyCase) {
     REQUIRE_FIXTURES();
     QTemporaryDir dir;
