@@ -255,33 +255,35 @@ int Export(const QString& title, const TExportOptions& options, TConsolePrompt& 
         }
     }
 
-    // The options stand for this run only: the saved settings keep their values.
-    const TAppRec loaded = AppRec;
+    // The options stand for this run only: it works on a copy of the
+    // settings, and of that copy only what the export itself keeps for the
+    // project is taken back to be saved: the job number (as the window keeps
+    // the one typed) and the phases exported.
+    TAppRec run = AppRec;
     if (options.Job)
-        AppRec.JobNumber = *options.Job;
+        run.JobNumber = *options.Job;
     if (options.AsPhases)
-        AppRec.AsPhases = *options.AsPhases;
+        run.AsPhases = *options.AsPhases;
     if (options.ShowHeader)
-        AppRec.ShowHeader = *options.ShowHeader;
+        run.ShowHeader = *options.ShowHeader;
     if (options.CollapseTasks)
-        AppRec.CollapseTasks = *options.CollapseTasks;
+        run.CollapseTasks = *options.CollapseTasks;
 
     TConsoleStatus status(prompt);
     prompt.SetConfirmAnswer(options.WriteBack && !options.DryRun);
-    TExportCommand command(AppRec, OstraneRec, prompt, status);
+    TExportCommand command(run, OstraneRec, prompt, status);
     const TExportResult result = command.Execute(checklist, [&] {
         TConsoleExportView view(prompt);
-        TExportRun run(AppRec, OstraneRec, prompt, &view);
-        run.SetDryRun(options.DryRun);
-        return run.Run();
+        TExportRun exportRun(run, OstraneRec, prompt, &view);
+        exportRun.SetDryRun(options.DryRun);
+        return exportRun.Run();
     });
     const bool exportOk = result == TExportResult::Exported;
 
     if (options.DryRun)
         return exportOk ? ExitOk : ExitFailed;
-    AppRec.AsPhases = loaded.AsPhases;
-    AppRec.ShowHeader = loaded.ShowHeader;
-    AppRec.CollapseTasks = loaded.CollapseTasks;
+    AppRec.JobNumber = run.JobNumber;
+    AppRec.MRUPhases = run.MRUPhases;
     SaveSettings();
     return exportOk ? ExitOk : ExitFailed;
 }
