@@ -21,6 +21,7 @@
 #include "estimating/UndoWriteBack.h"
 #include "export/ExportCommand.h"
 #include "export/ExportHistory.h"
+#include "export/InboxFiles.h"
 #include "platform/DebugLog.h"
 #include "platform/FileUtils.h"
 #include "platform/Prompt.h"
@@ -35,7 +36,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -929,20 +929,6 @@ void TVarnelMainFrm::FileContextMenu(const QPoint& pos) {
         QStringList names;
         for (const QModelIndex& index : chosen)
             names << FInboxModel->fileName(index);
-        const QString question =
-            names.size() == 1 ? QStringLiteral("Delete ") + names.first() + QLatin1Char('?')
-                              : QStringLiteral("Delete these %1 files?\r\n").arg(names.size()) +
-                                    names.join(QStringLiteral("\r\n"));
-        if (FPrompt.Message(question, TMsgType::Confirmation, TMsgButtons::YesNo) !=
-            TMsgAnswer::Yes)
-            return;
-        QStringList failed;
-        for (const QString& name : names)
-            if (!QFile::remove(AppRec.Inbox + QLatin1Char('/') + name))
-                failed << name;
-        if (!failed.isEmpty())
-            FPrompt.Message(QStringLiteral("Unable to delete:\r\n") +
-                                failed.join(QStringLiteral("\r\n")),
-                            TMsgType::Warning, TMsgButtons::Ok);
+        DeleteInboxFiles(AppRec.Inbox, names, FPrompt);
     }
 }

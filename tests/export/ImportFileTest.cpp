@@ -2,10 +2,12 @@
 #include "export/ExportCommand.h"
 #include "export/ImportLines.h"
 #include "export/ImportNumber.h"
+#include "export/InboxFiles.h"
 #include "platform/Processes.h"
 #include "settings/AppRec.h"
 #include "settings/OstraneRec.h"
 #include "support/FaultFileEnv.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -238,6 +240,30 @@ TEST(SendImportFiles, EveryFailingOperationLeavesTheInboxAsItWas) {
         }
     }
     EXPECT_GT(failed, operations);
+}
+
+// Deleting inbox files asks first, names one file or counts many, deletes
+// nothing on No, and names in one warning the files it could not delete.
+TEST(DeleteInboxFiles, AsksThenDeletesAndNamesWhatItCouldNot) {
+    QTemporaryDir dir;
+    const QString inbox = dir.path();
+    for (const char* name : {"Job.csv", "Tasks.csv", "old.csv"})
+        WriteTestFile(inbox + "/" + name, "x\r\n");
+    TScriptedPrompt prompt;
+    prompt.ExpectMessage("Delete Job.csv?", TMsgType::Confirmation, TMsgButtons::YesNo,
+                         TMsgAnswer::No);
+    EXPECT_EQ(DeleteInboxFiles(inbox, {"Job.csv"}, prompt), QStringList());
+    EXPECT_TRUE(QFile::exists(inbox + "/Job.csv"));
+
+    // A folder where a file was listed cannot be deleted as a file.
+    ASSERT_TRUE(QDir().mkpath(inbox + "/gone.csv"));
+    prompt
+        .ExpectMessage("Delete these 3 files?\r\nJob.csv\r\ngone.csv\r\nTasks.csv",
+                       TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::Yes)
+        .ExpectMessage("Unable to delete:\r\ngone.csv", TMsgType::Warning, TMsgButtons::Ok);
+    EXPECT_EQ(DeleteInboxFiles(inbox, {"Job.csv", "gone.csv", "Tasks.csv"}, prompt),
+              (QStringList{"Job.csv", "Tasks.csv"}));
+    EXPECT_EQ(FolderEntries(inbox), (QStringList{"gone.csv", "old.csv"}));
 }
 
 } // namespace
