@@ -61,15 +61,17 @@ TExportResult TExportCommand::Execute(TPhaseChecklist& checklist,
         QList<qint64> phases;
         for (const QString& id : FAppRec.ExportList)
             phases << id.toLongLong();
+        const QString stampBefore = LaborTablesStamp(FOstraneRec.ProjectPath);
         const TWriteBackResult written = writeBack.DoLogging(phases, FOstraneRec.ProjectPath);
         if (!written.Journal.isEmpty())
-            ChangeHistory(historyFolder,
-                          QStringLiteral("The export history could not note the write-back"),
-                          FPrompt, [&](TExportHistory& history) {
-                              const qint64 run = history.NewestRun(FOstraneRec.ProjectPath);
-                              if (run > newestBefore)
-                                  history.AttachWriteBack(run, written.Journal, written.Written);
-                          });
+            ChangeHistory(
+                historyFolder, QStringLiteral("The export history could not note the write-back"),
+                FPrompt, [&](TExportHistory& history) {
+                    const qint64 run = history.NewestRun(FOstraneRec.ProjectPath);
+                    if (run > newestBefore)
+                        history.AttachWriteBack(run, written.Journal, written.Written, stampBefore,
+                                                LaborTablesStamp(FOstraneRec.ProjectPath));
+                });
         FStatus.ShowStatus(exported + QStringLiteral(", ") + WrittenBackText(written));
         return written.Ok() ? TExportResult::Exported : TExportResult::WriteBackFailed;
     }

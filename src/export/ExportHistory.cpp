@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "db/format/FileEnv.h"
+#include "db/format/ParadoxTable.h"
 #include "db/sql/SqliteDatabase.h"
 #include "estimating/ErrorText.h"
 #include "estimating/PhaseChecklist.h"
@@ -18,6 +19,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -41,6 +43,7 @@ CREATE TABLE IF NOT EXISTS Runs (
   LaborCost REAL NOT NULL,
   MaterialValue REAL NOT NULL,
   Log TEXT NOT NULL,
+  LaborStamp TEXT NOT NULL,
   SentAgainFrom INTEGER,
   Journal TEXT,
   WrittenBack INTEGER NOT NULL DEFAULT 0,
@@ -63,7 +66,8 @@ CREATE TABLE IF NOT EXISTS RunFiles (
 
 const QString RunColumns = QStringLiteral(
     "Id, ProjectPath, Title, ShortName, At, User, JobNumber, SubJobs, Header, TaskLevel, Bases, "
-    "LaborHours, LaborCost, MaterialValue, Log, SentAgainFrom, Journal, WrittenBack, Undone");
+    "LaborHours, LaborCost, MaterialValue, Log, LaborStamp, SentAgainFrom, Journal, WrittenBack, "
+    "Undone");
 
 THistoryRun RunOf(const TSqliteDatabase::TRow& row) {
     THistoryRun run;
@@ -82,10 +86,11 @@ THistoryRun RunOf(const TSqliteDatabase::TRow& row) {
     run.LaborCost = row[12].toDouble();
     run.MaterialValue = row[13].toDouble();
     run.Log = row[14].toString();
-    run.SentAgainFrom = row[15].toLongLong();
-    run.Journal = row[16].toString();
-    run.WrittenBack = row[17].toInt();
-    run.Undone = row[18].toBool();
+    run.LaborStamp = row[15].toString();
+    run.SentAgainFrom = row[16].toLongLong();
+    run.Journal = row[17].toString();
+    run.WrittenBack = row[18].toInt();
+    run.Undone = row[19].toBool();
     return run;
 }
 
@@ -154,13 +159,13 @@ qint64 TExportHistory::Record(THistoryRun& run, const std::vector<TImportFile>& 
         TSqliteTransaction transaction(*FDb);
         FDb->Query(QStringLiteral("INSERT INTO Runs (ProjectPath, Title, ShortName, At, User, "
                                   "JobNumber, SubJobs, Header, TaskLevel, Bases, LaborHours, "
-                                  "LaborCost, MaterialValue, Log, SentAgainFrom) VALUES "
-                                  "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-                                  "?15)"),
+                                  "LaborCost, MaterialValue, Log, LaborStamp, SentAgainFrom) "
+                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+                                  "?14, ?15, ?16)"),
                    {run.ProjectPath, run.Title, run.ShortName, run.When.toString(DateFormat),
                     run.User, run.JobNumber, run.SubJobs, run.Header, run.TaskLevel,
                     run.Bases.join(QLatin1Char('\n')), run.LaborHours, run.LaborCost,
-                    run.MaterialValue, run.Log,
+                    run.MaterialValue, run.Log, run.LaborStamp,
                     run.SentAgainFrom != 0 ? QVariant(run.SentAgainFrom) : QVariant()});
         run.Id = FDb->LastInsertId();
         for (const THistoryPhase& phase : run.Phases)
@@ -203,9 +208,11 @@ qint64 TExportHistory::NewestRun(const QString& projectPath) {
     return rows.empty() ? 0 : rows.front()[0].toLongLong();
 }
 
-void TExportHistory::AttachWriteBack(qint64 id, const QString& journal, int written) {
-    FDb->Query(QStringLiteral("UPDATE Runs SET Journal = ?2, WrittenBack = ?3 WHERE Id = ?1"),
-               {id, journal, written});
+void TExportHistory::AttachWriteBack(qint64 id, const QString& journal, int written,
+                                     const QString& stampBefore, const QString& stampAfter) {
+    FDb->Query(QStringLiteral("UPDATE Runs SET Journal = ?2, WrittenBack = ?3, LaborStamp = CASE "
+                              "WHEN LaborStamp = ?4 THEN ?5 ELSE LaborStamp END WHERE Id = ?1"),
+               {id, journal, written, stampBefore, stampAfter});
 }
 
 void TExportHistory::MarkUndone(const QString& journal) {
@@ -265,19 +272,19 @@ std::vector<TImportFile> TExportHistory::Files(const THistoryRun& run) const {
     return files;
 }
 
-std::map<qint64, std::pair<THistoryPhase, QDateTime>>
-TExportHistory::LastSent(const QString& projectPath) {
-    std::map<qint64, std::pair<THistoryPhase, QDateTime>> last;
+std::map<qint64, TExportHistory::TSent> TExportHistory::LastSent(const QString& projectPath) {
+    std::map<qint64, TSent> last;
     // Newest first: the first run naming a phase is its last sending.
-    for (const auto& row :
-         FDb->Query(QStringLiteral("SELECT P.PhaseId, P.Name, P.LaborHours, P.LaborCost, R.At "
-                                   "FROM RunPhases AS P JOIN Runs AS R ON R.Id = P.Run "
-                                   "WHERE R.ProjectPath = ?1 ORDER BY R.Id DESC"),
-                    {projectPath}))
-        last.try_emplace(row[0].toLongLong(),
-                         THistoryPhase{row[0].toLongLong(), row[1].toString(), row[2].toDouble(),
-                                       row[3].toDouble()},
-                         QDateTime::fromString(row[4].toString(), DateFormat));
+    for (const auto& row : FDb->Query(
+             QStringLiteral("SELECT P.PhaseId, P.Name, P.LaborHours, P.LaborCost, R.At, "
+                            "R.LaborStamp FROM RunPhases AS P JOIN Runs AS R ON R.Id = P.Run "
+                            "WHERE R.ProjectPath = ?1 ORDER BY R.Id DESC"),
+             {projectPath}))
+        last.try_emplace(
+            row[0].toLongLong(),
+            TSent{{row[0].toLongLong(), row[1].toString(), row[2].toDouble(), row[3].toDouble()},
+                  QDateTime::fromString(row[4].toString(), DateFormat),
+                  row[5].toString()});
     return last;
 }
 
@@ -356,6 +363,25 @@ bool UndoWriteBackCommand(TUndoWriteBack& undo, const TOstraneRec& ostraneRec,
     return true;
 }
 
+QString LaborTablesStamp(const QString& projectPath) {
+    // A change of the same size within the file system's clock tick would go
+    // unseen; an estimator's edit after an export is no such change.
+    QStringList stamp;
+    for (const char* name : {"ostr_cst.db", "ostr_prd.db", "product.db", "phase.db"}) {
+        const auto file = FindTableFile(projectPath.toStdString(), QLatin1String(name));
+        std::error_code error;
+        const auto size = file ? std::filesystem::file_size(*file, error) : 0;
+        const auto changed = file ? std::filesystem::last_write_time(*file, error)
+                                  : std::filesystem::file_time_type();
+        stamp << (file && !error ? QStringLiteral("%1 %2 %3")
+                                       .arg(QLatin1String(name))
+                                       .arg(size)
+                                       .arg(changed.time_since_epoch().count())
+                                 : QLatin1String(name) + QStringLiteral(" -"));
+    }
+    return stamp.join(QLatin1Char(';'));
+}
+
 std::vector<THistoryPhase> PhaseLabor(const QString& projectPath, const QStringList& ids) {
     std::map<qint64, THistoryPhase> phases;
     const auto read = [&](const QString& sql, bool labor) {
@@ -394,10 +420,14 @@ void MarkChangedPhases(TPhaseChecklist& checklist, const QString& historyFolder,
         return;
     TExportHistory history(historyFolder);
     const auto last = history.LastSent(projectPath);
+    const QString stamp = LaborTablesStamp(projectPath);
     QStringList ids;
-    for (const TPhaseItem& item : checklist.Items())
-        if (item.State == TPhaseState::Grey && last.count(item.PhaseId) != 0)
+    for (const TPhaseItem& item : checklist.Items()) {
+        const auto sent = last.find(item.PhaseId);
+        if (item.State == TPhaseState::Grey && sent != last.end() &&
+            sent->second.LaborStamp != stamp)
             ids << QString::number(item.PhaseId);
+    }
     if (ids.isEmpty())
         return;
     std::map<qint64, THistoryPhase> now;
@@ -405,9 +435,9 @@ void MarkChangedPhases(TPhaseChecklist& checklist, const QString& historyFolder,
         now[phase.PhaseId] = std::move(phase);
     for (TPhaseItem& item : checklist.Items()) {
         const auto sent = last.find(item.PhaseId);
-        if (item.State != TPhaseState::Grey || sent == last.end())
+        if (sent == last.end() || !ids.contains(QString::number(item.PhaseId)))
             continue;
-        const THistoryPhase& then = sent->second.first;
+        const THistoryPhase& then = sent->second.Phase;
         const THistoryPhase current =
             now.count(item.PhaseId) != 0 ? now[item.PhaseId] : THistoryPhase{};
         if (Differs(then.LaborHours, current.LaborHours) ||
@@ -415,7 +445,7 @@ void MarkChangedPhases(TPhaseChecklist& checklist, const QString& historyFolder,
             item.ChangedSince =
                 QStringLiteral("Changed since it was sent on %1: labour %2 then, "
                                "%3 now")
-                    .arg(sent->second.second.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+                    .arg(sent->second.When.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
                          Labor(then), Labor(current));
     }
 }

@@ -58,6 +58,9 @@ struct THistoryRun {
     std::vector<THistoryPhase> Phases;
     std::vector<THistoryFile> Files;
     QString Log;
+    // The size and time of change of the tables the phases' labour is summed
+    // from, as they were when that labour was read (LaborTablesStamp).
+    QString LaborStamp;
     qint64 SentAgainFrom = 0; // the run whose files this one sent again; 0 for an export
     QString Journal;          // the write-back that followed, by its journal; "" for none
     int WrittenBack = 0;      // the line items it wrote
@@ -94,8 +97,11 @@ public:
     qint64 Record(THistoryRun& run, const std::vector<TImportFile>& files);
     // The id of the project's newest run; 0 when it has none.
     qint64 NewestRun(const QString& projectPath);
-    // Notes the write-back that followed run `id`.
-    void AttachWriteBack(qint64 id, const QString& journal, int written);
+    // Notes the write-back that followed run `id`. A write-back changes no
+    // labour: when the run's LaborStamp is still `stampBefore`, the stamp the
+    // tables had as the write-back began, it becomes `stampAfter`.
+    void AttachWriteBack(qint64 id, const QString& journal, int written, const QString& stampBefore,
+                         const QString& stampAfter);
     // Notes that the write-back with this journal was undone.
     void MarkUndone(const QString& journal);
 
@@ -105,8 +111,13 @@ public:
     // The files kept with `run`, each checked against its size and digest.
     std::vector<TImportFile> Files(const THistoryRun& run) const;
     // Per phase: the phase as the project's newest run that sent it has it,
-    // and that run's time.
-    std::map<qint64, std::pair<THistoryPhase, QDateTime>> LastSent(const QString& projectPath);
+    // with that run's time and LaborStamp.
+    struct TSent {
+        THistoryPhase Phase;
+        QDateTime When;
+        QString LaborStamp;
+    };
+    std::map<qint64, TSent> LastSent(const QString& projectPath);
 
 private:
     QString RunFolder(qint64 id) const;
@@ -140,6 +151,10 @@ void ChangeHistory(const QString& historyFolder, const QString& what, TPrompt& p
 bool UndoWriteBackCommand(TUndoWriteBack& undo, const TOstraneRec& ostraneRec,
                           const QString& historyFolder, TPrompt& prompt);
 
+// The size and time of last change of each table of `projectPath` that
+// PhaseLabor reads: while it stays the same, so does every phase's labour.
+QString LaborTablesStamp(const QString& projectPath);
+
 // The labour (hours and costs) of the phases `ids` (decimal Link_Phs) as the
 // project in `projectPath` holds it now, summed as the export sums it: the
 // labour cost lines of the phase's line items whose product exists. A phase
@@ -147,9 +162,10 @@ bool UndoWriteBackCommand(TUndoWriteBack& undo, const TOstraneRec& ostraneRec,
 std::vector<THistoryPhase> PhaseLabor(const QString& projectPath, const QStringList& ids);
 
 // Marks every grey phase of `checklist` whose labour now differs from that
-// of its last sending (TPhaseItem::ChangedSince). Reads nothing of the
-// project when the history holds no run of it. Raises the history's and the
-// engine's errors.
+// of its last sending (TPhaseItem::ChangedSince). Sums the labour only of
+// the phases whose tables changed since they were sent (LaborTablesStamp),
+// so an open after an export reads nothing more of the project. Raises the
+// history's and the engine's errors.
 void MarkChangedPhases(TPhaseChecklist& checklist, const QString& historyFolder,
                        const QString& projectPath);
 

@@ -217,6 +217,9 @@ void TExportRun::KeepInHistory(const std::vector<TImportFile>& files) {
                       run.LaborCost = FLaborCost;
                       run.MaterialValue = FMaterialValue;
                       run.Log = FLog.join(QLatin1Char('\n'));
+                      // Stamped before the labour is read: a change meanwhile
+                      // makes the next open sum it again.
+                      run.LaborStamp = LaborTablesStamp(FOstraneRec.ProjectPath);
                       run.Phases = PhaseLabor(FOstraneRec.ProjectPath, FAppRec.ExportList);
                       history.Record(run, files);
                   });

@@ -1,5 +1,7 @@
 #include "ExportRunFixture.h"
 
+#include "db/Session.h"
+#include "db/sql/SqlEngine.h"
 #include "db/sql/SqliteDatabase.h"
 #include "estimating/StatusView.h"
 #include "export/ExportHistory.h"
@@ -231,7 +233,11 @@ TEST_F(ExportHistoryTest, APhaseEditedSinceItsExportIsMarkedChanged) {
     MarkChangedPhases(checklist, Folder(), Project); // no history yet: nothing read
     EXPECT_FALSE(QFileInfo::exists(Folder()));
     ASSERT_TRUE(RunExport());
+    // The tables are as they were sent: nothing of them is read again.
+    Session().SqlEngine().Clear();
+    const int loads = Session().SqlEngine().LoadCount();
     MarkChangedPhases(checklist, Folder(), Project);
+    EXPECT_EQ(Session().SqlEngine().LoadCount(), loads);
     for (const TPhaseItem& item : checklist.Items())
         EXPECT_EQ(item.ChangedSince, QString()) << item.Name.toStdString();
 
