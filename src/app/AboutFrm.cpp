@@ -4,8 +4,7 @@
 #include "platform/Prompt.h"
 #include "platform/VersionInfo.h"
 #include "settings/AboutText.h"
-#include "settings/AppRec.h"
-#include "settings/OstraneRec.h"
+#include "settings/ProgramState.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -26,9 +25,10 @@ QLabel* Label(QWidget* parent, const QString& name, const QString& text) {
 
 } // namespace
 
-TAboutFrm::TAboutFrm(QWidget* parent)
+TAboutFrm::TAboutFrm(const TProgramState& state, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint),
+      FState(state) {
     setObjectName(QStringLiteral("TAboutFrm"));
     setWindowTitle(QStringLiteral("About"));
 
@@ -112,7 +112,7 @@ void TAboutFrm::showEvent(QShowEvent* event) {
 
 void TAboutFrm::FormActivate() {
     FillVersionLabels();
-    Memo1->setPlainText(AboutLines(AppRec, OstraneRec).join(u'\n'));
+    Memo1->setPlainText(AboutLines(FState.App, FState.Ostrane).join(u'\n'));
 }
 
 void TAboutFrm::FillVersionLabels() {

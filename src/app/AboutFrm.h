@@ -6,6 +6,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class TPrompt;
+struct TProgramState;
 
 // "About": the program's version information, the date of its executable,
 // its icon, and a list of the folders and options in force when it was
@@ -14,7 +15,7 @@ class TAboutFrm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TAboutFrm(QWidget* parent = nullptr);
+    explicit TAboutFrm(const TProgramState& state, QWidget* parent = nullptr);
 
     // Fills the product, version, compile date, copyright and comment labels
     // and the icon. Showing the dialog does it too; the main window's first
@@ -38,6 +39,7 @@ private:
     QLabel* lblComments;
     QPlainTextEdit* Memo1;
     QPushButton* btnOK;
+    const TProgramState& FState;
 };
 
 // The main window's "About" command: shows `form` through `prompt` as

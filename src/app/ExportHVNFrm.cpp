@@ -2,8 +2,7 @@
 
 #include "app/InputBlocker.h"
 #include "components/SplashPanel.h"
-#include "settings/AppRec.h"
-#include "settings/OstraneRec.h"
+#include "settings/ProgramState.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -28,10 +27,10 @@ QLabel* Picture(QWidget* parent, const QString& name, const QPixmap& pixmap) {
 
 } // namespace
 
-TExportHVNFrm::TExportHVNFrm(TPrompt& prompt, QWidget* parent)
+TExportHVNFrm::TExportHVNFrm(TProgramState& state, TPrompt& prompt, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      FRun(AppRec, OstraneRec, prompt, this) {
+      FRun(state.App, state.Ostrane, prompt, this) {
     setObjectName(QStringLiteral("TExportHVNFrm"));
     setWindowTitle(QStringLiteral("Export"));
 

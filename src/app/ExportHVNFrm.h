@@ -11,6 +11,7 @@ class QProgressBar;
 class QPushButton;
 class QTextEdit;
 class TPrompt;
+struct TProgramState;
 
 // The export window: shown by the export command, it runs the export once
 // per showing as it comes up, writes the log as the run goes, and lets the
@@ -20,7 +21,7 @@ class TExportHVNFrm : public QDialog, private TExportView {
     Q_OBJECT
 
 public:
-    TExportHVNFrm(TPrompt& prompt, QWidget* parent = nullptr);
+    TExportHVNFrm(TProgramState& state, TPrompt& prompt, QWidget* parent = nullptr);
     ~TExportHVNFrm() override;
 
     // Shows the window modally; the export runs as it comes up. Returns

@@ -1,7 +1,7 @@
 #include "app/OpenProjectFrm.h"
 
 #include "components/MySortGrid.h"
-#include "settings/OstraneRec.h"
+#include "settings/ProgramState.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -193,7 +193,7 @@ void TOpenProjectFrm::cbDirPathChange(const QString& text) {
     case TDirPathChange::Switched:
         break;
     case TDirPathChange::NotAProjectSpace:
-        SetDirPathText(OstraneRec.DataPath);
+        SetDirPathText(FLogic.State().Ostrane.DataPath);
         break;
     case TDirPathChange::Failed:
         btnCancelClick();

@@ -1,7 +1,6 @@
 #include "app/PreferencesFrm.h"
 
-#include "settings/AppRec.h"
-#include "settings/OstraneRec.h"
+#include "settings/ProgramState.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -172,7 +171,7 @@ TPreferencesFrm::TPreferencesFrm(TPreferences& logic, QWidget* parent)
     comboMiles = new QComboBox(gbTags);
     comboMiles->setObjectName(QStringLiteral("comboMiles"));
     comboMiles->setAccessibleName(QStringLiteral("Milestone"));
-    comboMiles->addItems(TPreferences::MilestoneCaptions(OstraneRec.Labels));
+    comboMiles->addItems(TPreferences::MilestoneCaptions(FLogic.State().Ostrane.Labels));
     comboMiles->setCurrentIndex(0);
     cbIncRefLog = CheckBox(gbTags, QStringLiteral("cbIncRefLog"),
                            QStringLiteral("Include Reference field logging"));
@@ -243,7 +242,7 @@ void TPreferencesFrm::showEvent(QShowEvent* event) {
 }
 
 void TPreferencesFrm::FormActivate() {
-    const TPreferenceValues values = TPreferences::Load(AppRec);
+    const TPreferenceValues values = TPreferences::Load(FLogic.State().App);
     EditExportHome->setText(values.ExportHome);
     EditJob->setText(values.JobFile);
     EditSubJobs->setText(values.SubJobsFile);

@@ -28,10 +28,10 @@ class TPreferencesFrm : public QDialog {
 public:
     explicit TPreferencesFrm(TPreferences& logic, QWidget* parent = nullptr);
 
-    // Shows the dialog modally with the options of AppRec. Returns what the
+    // Shows the dialog modally with the options of the settings. Returns what the
     // controls hold when it closes with Ok (or Enter), or nothing when it was
     // cancelled. Ok with file names that TPreferences::Accepts refuses keeps
-    // the dialog up. AppRec is not changed.
+    // the dialog up. The settings are not changed.
     std::optional<TPreferenceValues> Execute();
 
     TPreferences& Logic() { return FLogic; }
@@ -66,7 +66,7 @@ private:
 
 // The main window's "&Preferences" command: TPreferences::Edit with this
 // dialog. Returns true when the inbox was set anew: the caller then shows the
-// inbox (Inbox of AppRec) in its file view and header. The caller brings
+// inbox (Inbox of the settings) in its file view and header. The caller brings
 // itself in line with the settings afterwards (FormRepaint), also after
 // Cancel. Raises what saving or reading the settings raises.
 bool EditPreferences(TPreferencesFrm& form);

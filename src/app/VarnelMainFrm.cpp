@@ -28,7 +28,7 @@
 #include "platform/VersionInfo.h"
 #include "settings/AppRec.h"
 #include "settings/ImportNames.h"
-#include "settings/OstraneRec.h"
+#include "settings/ProgramState.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -153,8 +153,9 @@ QLabel* StatusPanel(const QString& name) {
 
 } // namespace
 
-TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* parent)
-    : QMainWindow(parent), FPrompt(prompt), FParams(std::move(params)) {
+TVarnelMainFrm::TVarnelMainFrm(TProgramState& state, TPrompt& prompt, QStringList params,
+                               QWidget* parent)
+    : QMainWindow(parent), FState(state), FPrompt(prompt), FParams(std::move(params)) {
     setObjectName(QStringLiteral("VarnelMainFrm"));
     setWindowTitle(QStringLiteral("Varnel"));
     resize(900, 600);
@@ -440,7 +441,7 @@ TVarnelMainFrm::TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* par
     NotebookMain->setCurrentWidget(SplashPanel);
     FirstActivate = true;
     FProgressShown.start();
-    InitAppRec();
+    InitAppRec(FState);
     DebugLog(QStringLiteral("Main formCreate done."));
     FormResize();
     ShowStatus(
@@ -454,9 +455,9 @@ TVarnelMainFrm::~TVarnelMainFrm() {
     } catch (const std::exception&) {
         // The shutdown completes whatever the session says.
     }
-    if (AppRec.MyTemp != AppRec.TempPath) {
-        DeleteFiles(AppRec.MyTemp + QStringLiteral("/*.*"));
-        DebugLog(QStringLiteral("Flushed myTemp ") + AppRec.MyTemp);
+    if (FState.App.MyTemp != FState.App.TempPath) {
+        DeleteFiles(FState.App.MyTemp + QStringLiteral("/*.*"));
+        DebugLog(QStringLiteral("Flushed myTemp ") + FState.App.MyTemp);
     }
     DebugLog(QStringLiteral("----<<Form Destroy done."));
 }
@@ -482,7 +483,7 @@ void TVarnelMainFrm::mnuEditPrefClick() {
     if (EditPreferences(*FDialogs.Preferences))
         ShowInbox();
     FormRepaint();
-    if (OstraneRec.ProjectOpen)
+    if (FState.Ostrane.ProjectOpen)
         RefreshItems();
 }
 
@@ -490,8 +491,9 @@ void TVarnelMainFrm::mnuEditPrefClick() {
 // undo-write-back runs it; the grid then shows the line items as they are.
 void TVarnelMainFrm::mnuEditUndoWriteBackClick() {
     pbStatus->setValue(0);
-    TUndoWriteBack undo(*this, FPrompt, TWriteBackJournal::Folder(AppRec.ExePath));
-    if (UndoWriteBackCommand(undo, OstraneRec, TExportHistory::Folder(AppRec.ExePath), FPrompt))
+    TUndoWriteBack undo(*this, FPrompt, TWriteBackJournal::Folder(FState.App.ExePath));
+    if (UndoWriteBackCommand(undo, FState.Ostrane, TExportHistory::Folder(FState.App.ExePath),
+                             FPrompt))
         KeepingResult([this] { RefreshItems(); });
 }
 
@@ -523,9 +525,9 @@ void TVarnelMainFrm::tbExportHVNClick() {
         return;
     }
     pbStatus->setValue(0);
-    AppRec.JobNumber = EditJobNo->text();
-    AppRec.AsPhases = CheckBoxAsPhases->isChecked();
-    TExportCommand command(AppRec, OstraneRec, FPrompt, *this);
+    FState.App.JobNumber = EditJobNo->text();
+    FState.App.AsPhases = CheckBoxAsPhases->isChecked();
+    TExportCommand command(FState.App, FState.Ostrane, FPrompt, *this);
     command.Now = Now;
     FDialogs.Export->Run().Now = Now;
     command.Execute(FChecklist, [this] {
@@ -629,9 +631,9 @@ void TVarnelMainFrm::FormActivate() {
 void TVarnelMainFrm::FirstActivation() {
     FirstActivate = false;
     DebugLog(QStringLiteral(">>---Activating  ") + GetProductInfo());
-    DebugLog(QStringLiteral("myTemp             = ") + AppRec.MyTemp);
+    DebugLog(QStringLiteral("myTemp             = ") + FState.App.MyTemp);
     try {
-        StartSession(FPrompt, true);
+        StartSession(FState, FPrompt, true);
     } catch (const std::exception&) {
         // Both report their own failures.
     }
@@ -646,17 +648,17 @@ void TVarnelMainFrm::FirstActivation() {
     SplashPanel->Relayout();
     if (!FDialogs.Login || !FDialogs.OpenProject)
         return;
-    GetUserAndProject(FParams, FDialogs.OpenProject->Logic(),
+    GetUserAndProject(FState, FParams, FDialogs.OpenProject->Logic(),
                       StartDialogs(*FDialogs.Login, *FDialogs.OpenProject), FPrompt);
     DoOpen();
 }
 
 void TVarnelMainFrm::ShowInbox() {
-    if (AppRec.Inbox.isEmpty())
-        AppRec.Inbox = AppRec.ExePath + QStringLiteral("/HVNInbox");
-    QDir().mkpath(AppRec.Inbox);
-    Shell_ListView->setRootIndex(FInboxModel->setRootPath(AppRec.Inbox));
-    pnlFileHeader->setText(AppRec.Inbox);
+    if (FState.App.Inbox.isEmpty())
+        FState.App.Inbox = FState.App.ExePath + QStringLiteral("/HVNInbox");
+    QDir().mkpath(FState.App.Inbox);
+    Shell_ListView->setRootIndex(FInboxModel->setRootPath(FState.App.Inbox));
+    pnlFileHeader->setText(FState.App.Inbox);
 }
 
 void TVarnelMainFrm::resizeEvent(QResizeEvent* event) {
@@ -700,14 +702,15 @@ void TVarnelMainFrm::FormResize() {
 }
 
 void TVarnelMainFrm::FormRepaint(bool readChecklist) {
-    if (OstraneRec.ProjectOpen) {
+    if (FState.Ostrane.ProjectOpen) {
         NotebookMain->setCurrentIndex(1);
         // The grid shows now: its columns are fitted as shown.
         FormResize();
-        EditJobNo->setText(AppRec.JobNumber);
-        CheckBoxAsPhases->setChecked(AppRec.AsPhases);
-        setWindowTitle(MainWindowTitle(true, OstraneRec.ProjectPath, OstraneRec.ProjectTitle));
-        ShowStatus(0, ActiveProjectText(OstraneRec.ProjectTitle));
+        EditJobNo->setText(FState.App.JobNumber);
+        CheckBoxAsPhases->setChecked(FState.App.AsPhases);
+        setWindowTitle(
+            MainWindowTitle(true, FState.Ostrane.ProjectPath, FState.Ostrane.ProjectTitle));
+        ShowStatus(0, ActiveProjectText(FState.Ostrane.ProjectTitle));
         DoPhaseChecklist(readChecklist);
         SetButtons(true);
     } else {
@@ -719,8 +722,8 @@ void TVarnelMainFrm::FormRepaint(bool readChecklist) {
         ShowStatus(0, QStringLiteral("Project Not Active."));
         SetButtons(false);
     }
-    ShowStatus(2, AppRec.IncMileLog || AppRec.IncRefLog ? QStringLiteral("LOG=ON")
-                                                        : QStringLiteral("LOG=OFF"));
+    ShowStatus(2, FState.App.IncMileLog || FState.App.IncRefLog ? QStringLiteral("LOG=ON")
+                                                                : QStringLiteral("LOG=OFF"));
 }
 
 void TVarnelMainFrm::DoPhaseChecklist(bool read) {
@@ -728,8 +731,8 @@ void TVarnelMainFrm::DoPhaseChecklist(bool read) {
     ShowStatus(0, QStringLiteral("Select Phase"));
     if (!read)
         return;
-    ::DoPhaseChecklist(FChecklist, FPrompt, *this);
-    if (!OstraneRec.ProjectOpen)
+    ::DoPhaseChecklist(FState, FChecklist, FPrompt, *this);
+    if (!FState.Ostrane.ProjectOpen)
         SetButtons(false);
     MarkChangedPhases();
     ShowChecklist();
@@ -754,13 +757,13 @@ void TVarnelMainFrm::ShowChecklist() {
 }
 
 void TVarnelMainFrm::MarkChangedPhases() {
-    if (!OstraneRec.ProjectOpen)
+    if (!FState.Ostrane.ProjectOpen)
         return;
     // A history that cannot be read leaves the phases unmarked; the export
     // says what is wrong with it.
     try {
-        ::MarkChangedPhases(FChecklist, TExportHistory::Folder(AppRec.ExePath),
-                            OstraneRec.ProjectPath);
+        ::MarkChangedPhases(FChecklist, TExportHistory::Folder(FState.App.ExePath),
+                            FState.Ostrane.ProjectPath);
     } catch (const std::exception& error) {
         DebugLog(QStringLiteral("Export history: ") + ErrorText(error));
     }
@@ -770,8 +773,8 @@ void TVarnelMainFrm::mnuFileExportHistoryClick() {
     TExportHistoryFrm form(FPrompt, *this, this);
     form.Now = Now;
     try {
-        form.Load(TExportHistory::Folder(AppRec.ExePath), OstraneRec.ProjectPath, AppRec.Inbox,
-                  OstraneRec.UserName);
+        form.Load(TExportHistory::Folder(FState.App.ExePath), FState.Ostrane.ProjectPath,
+                  FState.App.Inbox, FState.Ostrane.UserName);
     } catch (const std::exception& error) {
         FPrompt.Message(QStringLiteral("The export history cannot be read\r\n") + ErrorText(error),
                         TMsgType::Error, TMsgButtons::Ok);
@@ -787,12 +790,12 @@ void TVarnelMainFrm::mnuFileExportHistoryClick() {
 void TVarnelMainFrm::DoOpen() {
     PageControl1->setCurrentIndex(0);
     FLineItems.Close();
-    SaveSettings();
+    SaveSettings(FState);
     const TOpenRec& chosen = FDialogs.OpenProject->Logic().OpenRec;
     if (chosen.Selected) {
         FLineItems.SetProjectPath(chosen.ProjectPath);
         ShowStatus(0, QStringLiteral("Select Phase"));
-        OpenChosenProject(chosen, FChecklist, FPrompt, *this);
+        OpenChosenProject(FState, chosen, FChecklist, FPrompt, *this);
         MarkChangedPhases();
         ShowChecklist();
         RefreshItems();
@@ -802,12 +805,12 @@ void TVarnelMainFrm::DoOpen() {
 }
 
 void TVarnelMainFrm::RefreshItems() {
-    AppRec.ExportList = FChecklist.RebuildExportList();
+    FState.App.ExportList = FChecklist.RebuildExportList();
     tbExportHVN->setEnabled(false);
-    const QString active = ActiveProjectText(OstraneRec.ProjectTitle);
+    const QString active = ActiveProjectText(FState.Ostrane.ProjectTitle);
     std::optional<TItemsSummary> summary;
     try {
-        summary = FLineItems.Refresh(AppRec.ExportList);
+        summary = FLineItems.Refresh(FState.App.ExportList);
     } catch (const std::exception& error) {
         FPrompt.Message(QStringLiteral("Open error: ") + ErrorText(error), TMsgType::Information,
                         TMsgButtons::Ok);
@@ -822,7 +825,7 @@ void TVarnelMainFrm::RefreshItems() {
         ShowStatus(0, active);
         return;
     }
-    ShowStatus(0, ItemsSummaryText(*summary, OstraneRec.Labels));
+    ShowStatus(0, ItemsSummaryText(*summary, FState.Ostrane.Labels));
     tbExportHVN->setEnabled(true);
 }
 
@@ -848,7 +851,7 @@ void TVarnelMainFrm::tbClearAllClick() {
 
 void TVarnelMainFrm::mnuFileClick() {
     for (int i = static_cast<int>(FFileItems.size()); i >= 1; --i) {
-        const QString title = OstraneRec.MRU[i];
+        const QString title = FState.Ostrane.MRU[i];
         const bool here = !title.isEmpty() && FDialogs.OpenProject->Logic().IsProjectHere(title);
         const TMruItem shown = MruItem(QStringLiteral("&%1 ").arg(i), title, here);
         QAction* item = FFileItems[static_cast<std::size_t>(i - 1)];
@@ -880,12 +883,12 @@ void TVarnelMainFrm::mnuFileProjectSpaceClick() {
             QStringLiteral("Varnel reads the projects of Ostrane from %1. Choose another project "
                            "space: a folder that holds System, with the project list, and "
                            "Projects.")
-                .arg(QDir::toNativeSeparators(OstraneRec.DataPath)));
+                .arg(QDir::toNativeSeparators(FState.Ostrane.DataPath)));
     };
     if (!ShowDialog(FPrompt, QStringLiteral("TSetupFrm"), run))
         return;
-    ReadOstraneConfig(AppRec.ExePath);
-    DebugLog(QStringLiteral("Project space = ") + OstraneRec.DataPath);
+    ReadOstraneConfig(FState.Ostrane, FState.Reg, FState.App.ExePath);
+    DebugLog(QStringLiteral("Project space = ") + FState.Ostrane.DataPath);
     mnuFileOpenClick();
 }
 
@@ -900,10 +903,10 @@ void TVarnelMainFrm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    AppRec.JobNumber = EditJobNo->text();
-    AppRec.AsPhases = CheckBoxAsPhases->isChecked();
+    FState.App.JobNumber = EditJobNo->text();
+    FState.App.AsPhases = CheckBoxAsPhases->isChecked();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    Guarded([] { DoneAppRec(); });
+    Guarded([this] { DoneAppRec(FState); });
     event->accept();
 }
 
@@ -922,13 +925,13 @@ void TVarnelMainFrm::FileContextMenu(const QPoint& pos) {
     if (picked == open) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(FInboxModel->filePath(at)));
     } else if (picked == folder) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(AppRec.Inbox));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(FState.App.Inbox));
     } else if (picked == rename) {
         Shell_ListView->edit(at);
     } else if (picked == remove) {
         QStringList names;
         for (const QModelIndex& index : chosen)
             names << FInboxModel->fileName(index);
-        DeleteInboxFiles(AppRec.Inbox, names, FPrompt);
+        DeleteInboxFiles(FState.App.Inbox, names, FPrompt);
     }
 }

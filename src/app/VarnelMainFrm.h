@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAction;
+struct TProgramState;
 class QCheckBox;
 class QFileSystemModel;
 class QLabel;
@@ -61,7 +62,8 @@ class TVarnelMainFrm : public QMainWindow, private TStatusView {
 public:
     // Creates the window (the start-up's FormCreate): the settings are read
     // here. `params` are the command-line parameters after the program name.
-    TVarnelMainFrm(TPrompt& prompt, QStringList params, QWidget* parent = nullptr);
+    TVarnelMainFrm(TProgramState& state, TPrompt& prompt, QStringList params,
+                   QWidget* parent = nullptr);
     // FormDestroy: closes the session and empties MyTemp.
     ~TVarnelMainFrm() override;
 
@@ -126,6 +128,7 @@ private:
     // Asked between two steps that can stop safely: shows the Cancel button.
     bool CancelRequested() override;
 
+    TProgramState& FState;
     TPrompt& FPrompt;
     QStringList FParams;
     TMainDialogs FDialogs;

@@ -37,14 +37,14 @@ bool TVarnelProgram::Start(const QStringList& params) {
             return false;
     }
     DebugLog(QStringLiteral(">>---Varnel Loading"));
-    FMain = std::make_unique<TVarnelMainFrm>(FPrompt, params);
-    FOpenLogic = std::make_unique<TOpenProject>(FPrompt);
-    FPreferencesLogic = std::make_unique<TPreferences>(FPrompt);
+    FMain = std::make_unique<TVarnelMainFrm>(FState, FPrompt, params);
+    FOpenLogic = std::make_unique<TOpenProject>(FState, FPrompt);
+    FPreferencesLogic = std::make_unique<TPreferences>(FState, FPrompt);
     FLogin = std::make_unique<TLoginFrm>(FMain.get());
     FOpenProject = std::make_unique<TOpenProjectFrm>(*FOpenLogic, FPrompt, FMain.get());
     FPreferences = std::make_unique<TPreferencesFrm>(*FPreferencesLogic, FMain.get());
-    FExport = std::make_unique<TExportHVNFrm>(FPrompt, FMain.get());
-    FAbout = std::make_unique<TAboutFrm>(FMain.get());
+    FExport = std::make_unique<TExportHVNFrm>(FState, FPrompt, FMain.get());
+    FAbout = std::make_unique<TAboutFrm>(FState, FMain.get());
     FSetup->setParent(FMain.get(), FSetup->windowFlags());
     FMain->SetDialogs({FLogin.get(), FOpenProject.get(), FPreferences.get(), FExport.get(),
                        FAbout.get(), FSetup.get()});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "estimating/OpenProject.h"
+#include "settings/ProgramState.h"
 
 #include <QStringList>
 
@@ -16,10 +17,10 @@ class TSetupFrm;
 class TPrompt;
 class TVarnelMainFrm;
 
-// The windows of one run of the program, created in their fixed order and
-// destroyed in the reverse order: the main window, the login, the project
-// selection, the preferences, the export window, the about box. Between Start and Stop the caller
-// runs the event loop.
+// The program state of one run of the program and its windows, created in
+// their fixed order and destroyed in the reverse order: the main window, the
+// login, the project selection, the preferences, the export window, the
+// about box. Between Start and Stop the caller runs the event loop.
 class TVarnelProgram {
 public:
     explicit TVarnelProgram(TPrompt& prompt);
@@ -39,6 +40,7 @@ public:
     // nothing when they are gone.
     void Stop();
 
+    TProgramState& State() { return FState; }
     TVarnelMainFrm& MainFrm() { return *FMain; }
     TLoginFrm& LoginFrm() { return *FLogin; }
     TOpenProjectFrm& OpenProjectFrm() { return *FOpenProject; }
@@ -49,6 +51,7 @@ public:
 
 private:
     TPrompt& FPrompt;
+    TProgramState FState;
     std::unique_ptr<TOpenProject> FOpenLogic;
     std::unique_ptr<TPreferences> FPreferencesLogic;
     std::unique_ptr<TVarnelMainFrm> FMain;

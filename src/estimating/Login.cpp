@@ -3,7 +3,7 @@
 #include "estimating/OstraneSystem.h"
 #include "platform/DebugLog.h"
 #include "platform/Prompt.h"
-#include "settings/OstraneRec.h"
+#include "settings/ProgramState.h"
 
 QString LoginName(const QString& text) {
     qsizetype first = 0;
@@ -15,7 +15,7 @@ QString LoginName(const QString& text) {
     return text.mid(first, last - first);
 }
 
-void GetUserAndProject(const QStringList& params, TOpenProject& openProject,
+void GetUserAndProject(TProgramState& state, const QStringList& params, TOpenProject& openProject,
                        const TStartDialogs& dialogs, TPrompt& prompt) {
     openProject.ClearOpenRec();
     if (!params.isEmpty()) {
@@ -23,15 +23,15 @@ void GetUserAndProject(const QStringList& params, TOpenProject& openProject,
         openProject.GetProject(params.first());
     } else {
         const std::function<std::optional<QString>()> login = [&] {
-            return dialogs.Login(OstraneRec.UserName);
+            return dialogs.Login(state.Ostrane.UserName);
         };
         if (const auto name = ShowDialog(prompt, QStringLiteral("TLoginFrm"), login))
-            OstraneRec.UserName = *name;
+            state.Ostrane.UserName = *name;
     }
-    DebugLog(QStringLiteral("User = ") + OstraneRec.UserName);
-    FillmyUser(prompt);
-    FillMRU();
-    openProject.LastProject = OstraneRec.MRU[1];
+    DebugLog(QStringLiteral("User = ") + state.Ostrane.UserName);
+    FillmyUser(state, prompt);
+    FillMRU(state.Ostrane, state.Reg);
+    openProject.LastProject = state.Ostrane.MRU[1];
     if (!openProject.OpenRec.Selected) {
         const auto choice =
             ShowDialog(prompt, QStringLiteral("TOpenProjectFrm"), dialogs.OpenProject);

@@ -9,6 +9,7 @@
 #include <optional>
 
 class TPrompt;
+struct TProgramState;
 
 // The user name as the login dialog takes it: without leading and trailing
 // blanks and control characters. Empty: no name, the dialog stays open.
@@ -30,5 +31,5 @@ struct TStartDialogs {
 // most recent one, and the project selection dialog is shown when no project
 // was chosen. `openProject.OpenRec` holds the choice afterwards. Raises only
 // what FillMRU raises (a registry value of the wrong type).
-void GetUserAndProject(const QStringList& params, TOpenProject& openProject,
+void GetUserAndProject(TProgramState& state, const QStringList& params, TOpenProject& openProject,
                        const TStartDialogs& dialogs, TPrompt& prompt);

@@ -6,7 +6,7 @@
 #include "platform/FileUtils.h"
 #include "platform/Prompt.h"
 #include "platform/Registry.h"
-#include "settings/OstraneRec.h"
+#include "settings/ProgramState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,12 +14,12 @@
 const QString TOpenProject::ProjectsSQL =
     QStringLiteral("Select * from Projname where not(Projname.reservedlibrary =1)");
 
-TOpenProject::TOpenProject(TPrompt& prompt) : FPrompt(prompt) {
+TOpenProject::TOpenProject(TProgramState& state, TPrompt& prompt) : FState(state), FPrompt(prompt) {
     FqryProjects.SetSQL(ProjectsSQL);
 }
 
-QString TOpenProject::SystemFolder() {
-    return SystemFolderIn(OstraneRec.DataPath);
+QString TOpenProject::SystemFolder() const {
+    return SystemFolderIn(FState.Ostrane.DataPath);
 }
 
 void TOpenProject::OpenProjectList() {
@@ -37,7 +37,7 @@ void TOpenProject::GetProjectData() {
     if (!FqryProjects.Active() || FqryProjects.IsEmpty())
         return;
     const QString shortName = FqryProjects.FieldByName(QStringLiteral("ShortName")).AsString();
-    const QString folder = ProjectFolderIn(OstraneRec.DataPath, shortName);
+    const QString folder = ProjectFolderIn(FState.Ostrane.DataPath, shortName);
     if (!QFileInfo(folder).isDir())
         return;
     OpenRec.Selected = true;
@@ -84,11 +84,11 @@ void TOpenProject::ReportError(const QString& head, const QString& title,
 
 TProjectSpaceList TOpenProject::RecentProjectSpaces() const {
     TProjectSpaceList list;
-    QString current = OstraneRec.DataPath;
+    QString current = FState.Ostrane.DataPath;
     if (current.endsWith(QLatin1Char(':')))
         current += QDir::separator();
     try {
-        const QString userKey = OstraneUsersKey + OstraneRec.UserName;
+        const QString userKey = OstraneUsersKey + FState.Ostrane.UserName;
         TRegistry reg(TRegAccess::Full);
         reg.RootKey = TRegRoots::LOCAL_MACHINE;
         if (!reg.OpenKey(userKey, true)) {
@@ -141,9 +141,9 @@ TDirPathChange TOpenProject::ChangeDirPath(const QString& text) {
         DebugLog(warning);
         return TDirPathChange::NotAProjectSpace;
     }
-    OstraneRec.DataPath = path;
-    OstraneRec.ProjectOpen = false;
-    SetNetFileDir(FPrompt);
+    FState.Ostrane.DataPath = path;
+    FState.Ostrane.ProjectOpen = false;
+    SetNetFileDir(FState, FPrompt);
     try {
         OpenProjectList();
         return TDirPathChange::Switched;

@@ -5,6 +5,7 @@
 #include <QString>
 
 class TPrompt;
+struct TProgramState;
 
 // The result of a project choice.
 struct TOpenRec {
@@ -34,7 +35,7 @@ enum class TDirPathChange {
     Failed,           // the new space's list could not be opened; the dialog cancels
 };
 
-// The project list of the project space (DataPath of OstraneRec), the
+// The project list of the project space (DataPath of the state), the
 // look-ups on it that need no window and the logic of the project selection
 // dialog. Failures are shown through the prompt and not passed on.
 class TOpenProject {
@@ -43,7 +44,9 @@ public:
     // reserved library.
     static const QString ProjectsSQL;
 
-    explicit TOpenProject(TPrompt& prompt);
+    TOpenProject(TProgramState& state, TPrompt& prompt);
+
+    TProgramState& State() const { return FState; }
 
     TOpenRec OpenRec;
     QString LastProject;
@@ -53,7 +56,7 @@ public:
     TQuery& qryProjects() { return FqryProjects; }
     void OpenProjectList();
     // The folder the project list is read from.
-    static QString SystemFolder();
+    QString SystemFolder() const;
 
     void ClearOpenRec();
     // Takes the current row of the open project list as the choice when its
@@ -88,6 +91,7 @@ public:
 private:
     void ReportError(const QString& head, const QString& title, const std::exception& error);
 
+    TProgramState& FState;
     TPrompt& FPrompt;
     TQuery FqryProjects;
 };

@@ -6,8 +6,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Processes.h"
 #include "platform/Prompt.h"
-#include "settings/AppRec.h"
-#include "settings/OstraneRec.h"
+#include "settings/ProgramState.h"
 
 #include <QDir>
 
@@ -22,9 +21,9 @@ void ReportFailure(TPrompt& prompt, const QString& boxHead, const QString& logHe
 
 } // namespace
 
-void FillmyUser(TPrompt& prompt) {
+void FillmyUser(TProgramState& state, TPrompt& prompt) {
     TTable table;
-    const QString folder = SystemFolderIn(OstraneRec.DataPath);
+    const QString folder = SystemFolderIn(state.Ostrane.DataPath);
     table.SetDatabaseName(folder);
     table.SetTableName(QStringLiteral("Users.db"));
     DebugLog(QStringLiteral("FillmyUser DataBaseName = ") + folder);
@@ -32,17 +31,17 @@ void FillmyUser(TPrompt& prompt) {
         table.Open();
         table.First();
         if (table.FieldCount() < 2) {
-            OstraneRec.FullName = OstraneRec.UserName;
-            OstraneRec.Title.clear();
-            OstraneRec.Mobile.clear();
-            OstraneRec.Email.clear();
-        } else if (table.FindKey({TValue(OstraneRec.UserName)})) {
-            OstraneRec.FullName = table.FieldByName(QStringLiteral("Fullname")).AsString();
-            OstraneRec.Title = table.FieldByName(QStringLiteral("Title")).AsString();
-            OstraneRec.Mobile = table.FieldByName(QStringLiteral("Mobile")).AsString();
-            OstraneRec.Email = table.FieldByName(QStringLiteral("Email")).AsString();
-            if (OstraneRec.FullName.isEmpty())
-                OstraneRec.FullName = OstraneRec.UserName;
+            state.Ostrane.FullName = state.Ostrane.UserName;
+            state.Ostrane.Title.clear();
+            state.Ostrane.Mobile.clear();
+            state.Ostrane.Email.clear();
+        } else if (table.FindKey({TValue(state.Ostrane.UserName)})) {
+            state.Ostrane.FullName = table.FieldByName(QStringLiteral("Fullname")).AsString();
+            state.Ostrane.Title = table.FieldByName(QStringLiteral("Title")).AsString();
+            state.Ostrane.Mobile = table.FieldByName(QStringLiteral("Mobile")).AsString();
+            state.Ostrane.Email = table.FieldByName(QStringLiteral("Email")).AsString();
+            if (state.Ostrane.FullName.isEmpty())
+                state.Ostrane.FullName = state.Ostrane.UserName;
         }
         table.Close();
     } catch (const std::exception& error) {
@@ -53,17 +52,17 @@ void FillmyUser(TPrompt& prompt) {
     }
 }
 
-void SetNetFileDir(TPrompt& prompt) {
+void SetNetFileDir(const TProgramState& state, TPrompt& prompt) {
     TSession& session = Session();
-    if (session.NetFileDir().toUpper() == OstraneRec.DataPath.toUpper())
+    if (session.NetFileDir().toUpper() == state.Ostrane.DataPath.toUpper())
         return;
-    QDir().mkpath(OstraneRec.DataPath);
+    QDir().mkpath(state.Ostrane.DataPath);
     try {
         if (session.Active()) {
             session.Close();
             session.DropConnections();
         }
-        session.SetNetFileDir(OstraneRec.DataPath);
+        session.SetNetFileDir(state.Ostrane.DataPath);
         DebugLog(QStringLiteral("SetNetFileDir - Session.NetFileDir = ") + session.NetFileDir());
     } catch (const std::exception& error) {
         ReportFailure(prompt, QStringLiteral("NetFileDir - failed"),
@@ -94,8 +93,8 @@ void SetPrivateDir(const QString& folder, int instances, TPrompt& prompt) {
     DebugLog(QStringLiteral("Default Session.PrivateDir = ") + session.PrivateDir());
 }
 
-void StartSession(TPrompt& prompt, bool privateDir) {
-    SetNetFileDir(prompt);
+void StartSession(const TProgramState& state, TPrompt& prompt, bool privateDir) {
+    SetNetFileDir(state, prompt);
     if (privateDir)
-        SetPrivateDir(AppRec.MyPriv, InstanceCount(), prompt);
+        SetPrivateDir(state.App.MyPriv, InstanceCount(), prompt);
 }

@@ -2,9 +2,9 @@
 
 #include "estimating/ErrorText.h"
 #include "platform/Prompt.h"
-#include "settings/AppRec.h"
 #include "settings/ImportNames.h"
 #include "settings/OstraneRec.h"
+#include "settings/ProgramState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,7 +56,8 @@ const std::array<QString, 3> TPreferences::TaskSQL = {
                    "(P.Type=\"L0\")OR(P.Type=\"L1\") ORDER BY Export, Name"),
 };
 
-TPreferences::TPreferences(TPrompt& prompt) : FPrompt(prompt) {}
+TPreferences::TPreferences(TProgramState& state, TPrompt& prompt)
+    : FState(state), FPrompt(prompt) {}
 
 QStringList TPreferences::MilestoneCaptions(const TLabelRec& labels) {
     QStringList captions;
@@ -83,8 +84,8 @@ QStringList TPreferences::TaskList(int grouping) {
     QStringList lines;
     FQuery1.Close();
     FQuery1.SetSQL(QString());
-    FQuery1.SetDatabaseName(OstraneRec.ProjectPath);
-    if (!OstraneRec.ProjectOpen || grouping < 0 || grouping >= static_cast<int>(TaskSQL.size()))
+    FQuery1.SetDatabaseName(FState.Ostrane.ProjectPath);
+    if (!FState.Ostrane.ProjectOpen || grouping < 0 || grouping >= static_cast<int>(TaskSQL.size()))
         return lines;
     FQuery1.SetSQL(TaskSQL[static_cast<std::size_t>(grouping)]);
     try {
@@ -104,7 +105,7 @@ QStringList TPreferences::TaskList(int grouping) {
 
 QString TPreferences::BrowseInboxParent(const QString& exportHome) const {
     const QString start =
-        !exportHome.isEmpty() && QFileInfo(exportHome).isDir() ? exportHome : AppRec.ExePath;
+        !exportHome.isEmpty() && QFileInfo(exportHome).isDir() ? exportHome : FState.App.ExePath;
     const QString instruction = QDir::toNativeSeparators(QStringLiteral("/HVNInbox")) +
                                 QStringLiteral(" will be created below.");
     const QString chosen = FPrompt.BrowseFolder(
@@ -161,14 +162,14 @@ bool TPreferences::Apply(const TPreferenceValues& values, TAppRec& app) const {
 }
 
 bool TPreferences::Edit(const std::function<std::optional<TPreferenceValues>()>& dialog) {
-    SaveSettings();
-    LoadSettings();
+    SaveSettings(FState);
+    LoadSettings(FState);
     const std::optional<TPreferenceValues> decided =
         ShowDialog(FPrompt, QStringLiteral("TPreferencesFrm"), dialog);
     if (!decided)
         return false;
-    const bool newInbox = Apply(*decided, AppRec);
-    SaveSettings();
-    LoadSettings();
+    const bool newInbox = Apply(*decided, FState.App);
+    SaveSettings(FState);
+    LoadSettings(FState);
     return newInbox;
 }

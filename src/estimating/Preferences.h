@@ -11,6 +11,7 @@
 
 class TPrompt;
 struct TAppRec;
+struct TProgramState;
 struct TLabelRec;
 
 // The export options as the preferences dialog's controls hold them: what it
@@ -34,14 +35,16 @@ struct TPreferenceValues {
 QString InboxBelow(QString folder);
 
 // The logic of the preferences dialog and of the command that shows it, over
-// AppRec and OstraneRec. Messages and the folder browser go through `prompt`.
+// the program state. Messages and the folder browser go through `prompt`.
 class TPreferences {
 public:
     // The task guide's query text for the groupings 0 library, 1 category and
     // 2 labour task.
     static const std::array<QString, 3> TaskSQL;
 
-    explicit TPreferences(TPrompt& prompt);
+    TPreferences(TProgramState& state, TPrompt& prompt);
+
+    TProgramState& State() const { return FState; }
 
     // The eight milestone captions, M1 first.
     static QStringList MilestoneCaptions(const TLabelRec& labels);
@@ -87,6 +90,7 @@ public:
     bool Edit(const std::function<std::optional<TPreferenceValues>()>& dialog);
 
 private:
+    TProgramState& FState;
     TPrompt& FPrompt;
     TQuery FQuery1;
 };

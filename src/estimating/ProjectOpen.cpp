@@ -9,45 +9,45 @@
 #include "platform/IniFile.h"
 #include "platform/IniValues.h"
 #include "platform/Prompt.h"
-#include "settings/AppRec.h"
-#include "settings/OstraneRec.h"
+#include "settings/ProgramState.h"
 
-void DoPhaseChecklist(TPhaseChecklist& checklist, TPrompt& prompt, TStatusView& view) {
+void DoPhaseChecklist(TProgramState& state, TPhaseChecklist& checklist, TPrompt& prompt,
+                      TStatusView& view) {
     checklist.Clear();
-    if (OstraneRec.ProjectOpen) {
+    if (state.Ostrane.ProjectOpen) {
         try {
-            AppRec.ExportList.clear();
+            state.App.ExportList.clear();
             const TSqlProgress progress(Session().SqlEngine(), [&view](qint64 done, qint64 total) {
                 view.SetProgressMaximum(static_cast<int>(total));
                 view.SetProgressPosition(static_cast<int>(done));
             });
-            checklist.Fill(OstraneRec.ProjectPath);
+            checklist.Fill(state.Ostrane.ProjectPath);
             view.SetProgressPosition(0);
         } catch (const std::exception&) {
             view.SetProgressPosition(0);
-            prompt.Message(QStringLiteral("Table open error @ ") + OstraneRec.ProjectPath +
+            prompt.Message(QStringLiteral("Table open error @ ") + state.Ostrane.ProjectPath +
                                QStringLiteral("\r\n\r\n Check path in Edit|Preferences"),
                            TMsgType::Warning, TMsgButtons::Ok);
-            OstraneRec.ProjectOpen = false;
+            state.Ostrane.ProjectOpen = false;
         }
     }
-    checklist.MarkDonePhases(AppRec.MRUPhases);
-    AppRec.ExportList = checklist.RebuildExportList();
+    checklist.MarkDonePhases(state.App.MRUPhases);
+    state.App.ExportList = checklist.RebuildExportList();
 }
 
-void OpenChosenProject(const TOpenRec& openRec, TPhaseChecklist& checklist, TPrompt& prompt,
-                       TStatusView& view) {
+void OpenChosenProject(TProgramState& state, const TOpenRec& openRec, TPhaseChecklist& checklist,
+                       TPrompt& prompt, TStatusView& view) {
     if (!openRec.Selected)
         return;
-    OstraneRec.ProjectTitle = openRec.LongName;
-    OstraneRec.ProjectPath = openRec.ProjectPath;
-    OstraneRec.ProjectShortName = openRec.ShortName;
-    OstraneRec.ProjectOpen = true;
-    const TIniFile ini(IniFileName(AppRec));
-    AppRec.JobNumber = ini.ReadString(OstraneRec.ProjectShortName, QStringLiteral("JOBNUMBER"),
-                                      QStringLiteral("9999"));
-    AppRec.MRUPhases = DecodeCommaList(
-        ini.ReadString(OstraneRec.ProjectShortName, QStringLiteral("MRU_PHASE"), QString()));
-    DoPhaseChecklist(checklist, prompt, view);
-    DebugLog(QStringLiteral("Project Open       = ") + OstraneRec.ProjectTitle);
+    state.Ostrane.ProjectTitle = openRec.LongName;
+    state.Ostrane.ProjectPath = openRec.ProjectPath;
+    state.Ostrane.ProjectShortName = openRec.ShortName;
+    state.Ostrane.ProjectOpen = true;
+    const TIniFile ini(IniFileName(state.App));
+    state.App.JobNumber = ini.ReadString(state.Ostrane.ProjectShortName,
+                                         QStringLiteral("JOBNUMBER"), QStringLiteral("9999"));
+    state.App.MRUPhases = DecodeCommaList(
+        ini.ReadString(state.Ostrane.ProjectShortName, QStringLiteral("MRU_PHASE"), QString()));
+    DoPhaseChecklist(state, checklist, prompt, view);
+    DebugLog(QStringLiteral("Project Open       = ") + state.Ostrane.ProjectTitle);
 }

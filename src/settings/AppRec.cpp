@@ -5,8 +5,6 @@
 #include "platform/IniValues.h"
 #include "platform/ProgramPaths.h"
 
-TAppRec AppRec;
-
 namespace {
 
 QString DefaultInbox(const TAppRec& app) {
@@ -94,17 +92,4 @@ void DoneAppRec(TAppRec& app, const TOstraneRec& ostrane) {
     SaveSettings(app, ostrane);
     app.ExportList.clear();
     app.MRUPhases.clear();
-}
-
-void InitAppRec() {
-    InitAppRec(AppRec, OstraneRec, OstraneReg);
-}
-void LoadSettings() {
-    LoadSettings(AppRec, OstraneRec, OstraneReg);
-}
-void SaveSettings() {
-    SaveSettings(AppRec, OstraneRec);
-}
-void DoneAppRec() {
-    DoneAppRec(AppRec, OstraneRec);
 }

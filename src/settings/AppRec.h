@@ -30,9 +30,6 @@ struct TAppRec {
     QStringList ExportList;     // phase ids ticked for the export at hand
 };
 
-// The one record of the run.
-extern TAppRec AppRec;
-
 // Varnel.INI in the record's program folder.
 QString IniFileName(const TAppRec& app);
 
@@ -54,9 +51,3 @@ void SaveSettings(const TAppRec& app, const TOstraneRec& ostrane);
 
 // SaveSettings, then empties ExportList and MRUPhases.
 void DoneAppRec(TAppRec& app, const TOstraneRec& ostrane);
-
-// The same on AppRec, OstraneRec and OstraneReg.
-void InitAppRec();
-void LoadSettings();
-void SaveSettings();
-void DoneAppRec();

@@ -12,12 +12,11 @@ const QString OstraneUsersKey =
 const QString OstraneLabelsKey =
     QStringLiteral("SOFTWARE\\Calvero Software Corp.\\Ostrane\\2.0\\Labels");
 
-TOstraneRec OstraneRec;
-TIniOut OstraneReg = [] {
+TIniOut OstraneRegistry() {
     TIniOut reg;
     reg.RegistryRoot = TRegRoots::LOCAL_MACHINE;
     return reg;
-}();
+}
 
 namespace {
 
@@ -107,14 +106,4 @@ void FillMRU(TOstraneRec& rec, const TIniOut& reg) {
     const QString key = OstraneUsersKey + rec.UserName + QStringLiteral("\\MRULIST");
     for (int i = rec.MRU.Low(); i <= rec.MRU.High(); ++i)
         rec.MRU[i] = reg.ReadRegString(key, QStringLiteral("MRU") + QString::number(i), QString());
-}
-
-void InitOstraneRec() {
-    InitOstraneRec(OstraneRec);
-}
-void ReadOstraneConfig(const QString& exePath) {
-    ReadOstraneConfig(OstraneRec, OstraneReg, exePath);
-}
-void FillMRU() {
-    FillMRU(OstraneRec, OstraneReg);
 }

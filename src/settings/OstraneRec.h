@@ -43,9 +43,9 @@ extern const QString OstraneSystemKey; // SOFTWARE\...\SYSTEM
 extern const QString OstraneUsersKey;  // SOFTWARE\...\USERS\ (the user name follows)
 extern const QString OstraneLabelsKey; // SOFTWARE\...\Labels
 
-// The one record and the one registry reader of the run (root LOCAL_MACHINE).
-extern TOstraneRec OstraneRec;
-extern TIniOut OstraneReg;
+// A reader of the registry the installation keeps its configuration in
+// (root LOCAL_MACHINE).
+TIniOut OstraneRegistry();
 
 // The folders of the project space `dataPath`: "System" with the project list
 // and the users, and in "Projects" the folder of the project `shortName`.
@@ -71,8 +71,3 @@ void ReadLabels(TLabelRec& labels, const TIniOut& reg);
 // Fills MRU[1] to MRU[5] from the user's MRULIST key ("MRU1" to "MRU5"), empty
 // when missing. Logs "FillMRU".
 void FillMRU(TOstraneRec& rec, const TIniOut& reg);
-
-// The same on OstraneRec and OstraneReg.
-void InitOstraneRec();
-void ReadOstraneConfig(const QString& exePath);
-void FillMRU();

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "db/Session.h"
-#include "settings/AppRec.h"
-#include "settings/OstraneRec.h"
+#include "settings/ProgramState.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPrompt.h"
@@ -28,11 +27,11 @@ protected:
         ASSERT_TRUE(QDir().mkpath(Home));
         HomeEnv = std::make_unique<TScopedEnv>("VARNEL_HOME", Home);
         WriteSampleSpace(Space.toStdString(), std::nullopt);
-        AppRec = TAppRec();
-        AppRec.ExePath = Home;
-        OstraneRec = TOstraneRec();
-        OstraneRec.DataPath = Space;
-        OstraneRec.UserName = "estimator";
+        State.App = TAppRec();
+        State.App.ExePath = Home;
+        State.Ostrane = TOstraneRec();
+        State.Ostrane.DataPath = Space;
+        State.Ostrane.UserName = "estimator";
         ResetSession();
     }
     void TearDown() override { ResetSession(); }
@@ -66,4 +65,5 @@ protected:
     QString Home;
     std::unique_ptr<TScopedEnv> HomeEnv;
     TScriptedPrompt Prompt;
+    TProgramState State;
 };

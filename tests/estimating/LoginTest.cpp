@@ -34,41 +34,41 @@ TEST(LoginName, DropsBlanksAndControlCharactersAtBothEnds) {
 }
 
 TEST_F(LoginTest, ACommandLineTitleSkipsTheLogin) {
-    TOpenProject open(Prompt);
-    GetUserAndProject({"worked EXAMPLE", "ignored"}, open, NoDialogs, Prompt);
+    TOpenProject open(State, Prompt);
+    GetUserAndProject(State, {"worked EXAMPLE", "ignored"}, open, NoDialogs, Prompt);
     EXPECT_TRUE(open.OpenRec.Selected);
     EXPECT_EQ(open.OpenRec.LongName, "Worked Example");
-    EXPECT_EQ(OstraneRec.UserName, "estimator");
-    EXPECT_EQ(OstraneRec.FullName, "Dana Whitfield");
-    EXPECT_EQ(OstraneRec.MRU[2], "Riverside Clinic Fit-out");
+    EXPECT_EQ(State.Ostrane.UserName, "estimator");
+    EXPECT_EQ(State.Ostrane.FullName, "Dana Whitfield");
+    EXPECT_EQ(State.Ostrane.MRU[2], "Riverside Clinic Fit-out");
     EXPECT_EQ(open.LastProject, "Worked Example");
     EXPECT_TRUE(Logged("Command param 1 = worked EXAMPLE"));
     EXPECT_TRUE(Logged("User = estimator"));
 }
 
 TEST_F(LoginTest, AnUnknownCommandLineTitleShowsTheProjectDialog) {
-    TOpenProject open(Prompt);
+    TOpenProject open(State, Prompt);
     TOpenRec chosen{true, ProjectFolder("RIVERSIDE"), "RIVERSIDE", "Riverside Clinic Fit-out"};
     Prompt.ExpectDialog<TOpenRec>("TOpenProjectFrm", chosen);
-    GetUserAndProject({"Harbour Warehouse"}, open, NoDialogs, Prompt);
+    GetUserAndProject(State, {"Harbour Warehouse"}, open, NoDialogs, Prompt);
     EXPECT_EQ(open.LastProject, "Worked Example");
     EXPECT_EQ(open.OpenRec.ShortName, "RIVERSIDE");
     EXPECT_TRUE(open.OpenRec.Selected);
 }
 
 TEST_F(LoginTest, TheLoginDecidesTheUserAndCancelKeepsTheLastOne) {
-    TOpenProject open(Prompt);
+    TOpenProject open(State, Prompt);
     // Confirmed: the new name; the project dialog is cancelled, nothing chosen.
     Prompt.ExpectDialog<QString>("TLoginFrm", QString("trainee"))
         .ExpectDialog<TOpenRec>("TOpenProjectFrm", std::nullopt);
-    GetUserAndProject({}, open, NoDialogs, Prompt);
-    EXPECT_EQ(OstraneRec.UserName, "trainee");
-    EXPECT_EQ(OstraneRec.FullName, "trainee");
+    GetUserAndProject(State, {}, open, NoDialogs, Prompt);
+    EXPECT_EQ(State.Ostrane.UserName, "trainee");
+    EXPECT_EQ(State.Ostrane.FullName, "trainee");
     EXPECT_FALSE(open.OpenRec.Selected);
     EXPECT_TRUE(Logged("User = trainee"));
 
     // Cancelled: the user stays; the real dialogs get the current name.
-    OstraneRec.UserName = "estimator";
+    State.Ostrane.UserName = "estimator";
     QString shownName;
     const TStartDialogs dialogs{[&](const QString& name) -> std::optional<QString> {
                                     shownName = name;
@@ -76,8 +76,8 @@ TEST_F(LoginTest, TheLoginDecidesTheUserAndCancelKeepsTheLastOne) {
                                 },
                                 [] { return std::optional<TOpenRec>(); }};
     Prompt.ExpectDialogRun("TLoginFrm").ExpectDialogRun("TOpenProjectFrm");
-    GetUserAndProject({}, open, dialogs, Prompt);
+    GetUserAndProject(State, {}, open, dialogs, Prompt);
     EXPECT_EQ(shownName, "estimator");
-    EXPECT_EQ(OstraneRec.UserName, "estimator");
+    EXPECT_EQ(State.Ostrane.UserName, "estimator");
     EXPECT_FALSE(open.OpenRec.Selected);
 }

@@ -8,7 +8,7 @@
 #include <QDir>
 
 TEST_F(EstimatingTest, GetProjectFindsTheTitleWithoutRegardToCase) {
-    TOpenProject open(Prompt);
+    TOpenProject open(State, Prompt);
     open.GetProject("WORKED example");
     EXPECT_TRUE(open.OpenRec.Selected);
     EXPECT_EQ(open.OpenRec.LongName, "Worked Example");
@@ -33,20 +33,20 @@ TEST_F(EstimatingTest, FoldersOfTheProjectSpaceAreFoundWithoutRegardToCase) {
     ASSERT_TRUE(QDir(Space).rename("Projects", "PROJECTS"));
     ASSERT_TRUE(QDir(Space + "/PROJECTS").rename("WORKEX", "Workex"));
 
-    TOpenProject open(Prompt);
-    EXPECT_EQ(TOpenProject::SystemFolder(), Space + "/system");
+    TOpenProject open(State, Prompt);
+    EXPECT_EQ(open.SystemFolder(), Space + "/system");
     open.GetProject("Worked Example");
     EXPECT_TRUE(open.OpenRec.Selected);
     EXPECT_EQ(open.OpenRec.ShortName, "WORKEX");
     EXPECT_EQ(open.OpenRec.ProjectPath, Space + "/PROJECTS/Workex");
 
-    FillmyUser(Prompt);
-    EXPECT_EQ(OstraneRec.FullName, "Dana Whitfield");
+    FillmyUser(State, Prompt);
+    EXPECT_EQ(State.Ostrane.FullName, "Dana Whitfield");
 }
 
 TEST_F(EstimatingTest, ATitleWhoseFolderIsMissingIsListedButNotChosen) {
     ASSERT_TRUE(QDir(ProjectFolder("WORKEX")).removeRecursively());
-    TOpenProject open(Prompt);
+    TOpenProject open(State, Prompt);
     open.GetProject("Worked Example");
     EXPECT_FALSE(open.OpenRec.Selected);
     EXPECT_TRUE(open.OpenRec.ProjectPath.isEmpty());
@@ -54,11 +54,11 @@ TEST_F(EstimatingTest, ATitleWhoseFolderIsMissingIsListedButNotChosen) {
 }
 
 TEST_F(EstimatingTest, AProjectListThatCannotBeReadIsReportedAndKeepsTheChoice) {
-    TOpenProject open(Prompt);
+    TOpenProject open(State, Prompt);
     open.GetProject("Worked Example");
     ASSERT_TRUE(open.OpenRec.Selected);
-    OstraneRec.DataPath = Temp.filePath("nowhere");
-    const QString folder = OstraneRec.DataPath + "/System";
+    State.Ostrane.DataPath = Temp.filePath("nowhere");
+    const QString folder = State.Ostrane.DataPath + "/System";
 
     // The message ends in the engine's own text for the missing table.
     QString engineText;
@@ -121,7 +121,7 @@ QStringList Titles(TQuery& query) {
 TEST_F(EstimatingTest, RecentProjectSpacesListTheRegistryEntriesAndTheCurrentOne) {
     const QString store = Temp.filePath("Registry.reg");
     const TScopedEnv registry("VARNEL_REGISTRY", store);
-    TOpenProject open(Prompt);
+    TOpenProject open(State, Prompt);
     const struct {
         QString DataPath;
         QStringList Registry;
@@ -138,19 +138,19 @@ TEST_F(EstimatingTest, RecentProjectSpacesListTheRegistryEntriesAndTheCurrentOne
     };
     for (const auto& c : cases) {
         WriteProjectSpaces(store, c.Registry);
-        OstraneRec.DataPath = c.DataPath;
+        State.Ostrane.DataPath = c.DataPath;
         const TProjectSpaceList list = open.RecentProjectSpaces();
         EXPECT_EQ(list.Items, c.Items) << c.DataPath.toStdString();
         EXPECT_EQ(list.Selected, c.Selected) << c.DataPath.toStdString();
     }
     // A broken store only costs the recent entries.
     WriteTestFile(store, "not a registry");
-    OstraneRec.DataPath = "/a";
+    State.Ostrane.DataPath = "/a";
     EXPECT_EQ(open.RecentProjectSpaces().Items, QStringList{"/a"});
 }
 
 TEST_F(EstimatingTest, ActivatingTheListPreselectsTheLastProjectAndLeavesOutLibraries) {
-    TOpenProject open(Prompt);
+    TOpenProject open(State, Prompt);
     open.GetProject("Worked Example");
     open.LastProject = "riverside CLINIC fit-out";
     const TProjectListState state = open.ActivateProjectList();
@@ -179,7 +179,7 @@ TEST_F(EstimatingTest, ActivatingTheListPreselectsTheLastProjectAndLeavesOutLibr
 }
 
 TEST_F(EstimatingTest, AnEmptyOrUnreadableListOffersNothingToOpen) {
-    TOpenProject open(Prompt);
+    TOpenProject open(State, Prompt);
     const QString folder = Space + "/System";
     // A list that holds only a reserved library.
     ASSERT_TRUE(QFile::remove(folder + "/Projname.db"));
@@ -212,9 +212,9 @@ TEST_F(EstimatingTest, AnEmptyOrUnreadableListOffersNothingToOpen) {
 TEST_F(EstimatingTest, ChangingTheProjectSpaceSwitchesOnlyToAProjectSpace) {
     const QString other = Temp.filePath("other");
     WriteSampleSpace(other.toStdString(), std::nullopt);
-    TOpenProject open(Prompt);
+    TOpenProject open(State, Prompt);
     Session().SetNetFileDir(Space);
-    OstraneRec.ProjectOpen = true;
+    State.Ostrane.ProjectOpen = true;
 
     // Typed text that names no project space: warned, nothing changes.
     for (const QString& typed : {QString("/"), other.left(other.size() - 1), other + "/System"}) {
@@ -224,14 +224,14 @@ TEST_F(EstimatingTest, ChangingTheProjectSpaceSwitchesOnlyToAProjectSpace) {
         Prompt.ExpectMessage(shown + "/System;/Projects does not exist.", TMsgType::Warning,
                              TMsgButtons::Ok);
         EXPECT_EQ(open.ChangeDirPath(typed), TDirPathChange::NotAProjectSpace);
-        EXPECT_EQ(OstraneRec.DataPath, Space);
-        EXPECT_TRUE(OstraneRec.ProjectOpen);
+        EXPECT_EQ(State.Ostrane.DataPath, Space);
+        EXPECT_TRUE(State.Ostrane.ProjectOpen);
     }
 
     // A project space, with a trailing separator: switched at once.
     EXPECT_EQ(open.ChangeDirPath(other + "/"), TDirPathChange::Switched);
-    EXPECT_EQ(OstraneRec.DataPath, other);
-    EXPECT_FALSE(OstraneRec.ProjectOpen);
+    EXPECT_EQ(State.Ostrane.DataPath, other);
+    EXPECT_FALSE(State.Ostrane.ProjectOpen);
     EXPECT_EQ(Session().NetFileDir(), other);
     EXPECT_TRUE(open.qryProjects().Active());
     EXPECT_EQ(open.qryProjects().DatabaseName(), other + "/System");
@@ -242,5 +242,5 @@ TEST_F(EstimatingTest, ChangingTheProjectSpaceSwitchesOnlyToAProjectSpace) {
     Prompt.ExpectMessage("Error 01 opening " + Space + "/System\r\n" + ListError(Space + "/System"),
                          TMsgType::Information, TMsgButtons::Ok);
     EXPECT_EQ(open.ChangeDirPath(Space), TDirPathChange::Failed);
-    EXPECT_EQ(OstraneRec.DataPath, Space);
+    EXPECT_EQ(State.Ostrane.DataPath, Space);
 }

@@ -17,13 +17,14 @@ TEST_F(EstimatingTest, FillmyUserTakesTheUsersRow) {
         {"nobody", "kept", "kept", "kept", "kept"},
     };
     for (const auto& c : cases) {
-        OstraneRec.UserName = c.User;
-        OstraneRec.FullName = OstraneRec.Title = OstraneRec.Mobile = OstraneRec.Email = "kept";
-        FillmyUser(Prompt);
-        EXPECT_EQ(OstraneRec.FullName, c.FullName) << c.User.toStdString();
-        EXPECT_EQ(OstraneRec.Title, c.Title);
-        EXPECT_EQ(OstraneRec.Mobile, c.Mobile);
-        EXPECT_EQ(OstraneRec.Email, c.Email);
+        State.Ostrane.UserName = c.User;
+        State.Ostrane.FullName = State.Ostrane.Title = State.Ostrane.Mobile = State.Ostrane.Email =
+            "kept";
+        FillmyUser(State, Prompt);
+        EXPECT_EQ(State.Ostrane.FullName, c.FullName) << c.User.toStdString();
+        EXPECT_EQ(State.Ostrane.Title, c.Title);
+        EXPECT_EQ(State.Ostrane.Mobile, c.Mobile);
+        EXPECT_EQ(State.Ostrane.Email, c.Email);
     }
     EXPECT_TRUE(Logged("FillmyUser DataBaseName = " + Space + "/System"));
 }
@@ -34,12 +35,13 @@ TEST_F(EstimatingTest, FillmyUserWithAOneFieldUsersTableHasNoDetails) {
     TParadoxWriter writer(users, {{"UserName", TFieldType::Alpha, 20, 0, 1}}, 1);
     writer.Append({QString("estimator")});
     writer.Commit();
-    OstraneRec.FullName = OstraneRec.Title = OstraneRec.Mobile = OstraneRec.Email = "old";
-    FillmyUser(Prompt);
-    EXPECT_EQ(OstraneRec.FullName, "estimator");
-    EXPECT_EQ(OstraneRec.Title, "");
-    EXPECT_EQ(OstraneRec.Mobile, "");
-    EXPECT_EQ(OstraneRec.Email, "");
+    State.Ostrane.FullName = State.Ostrane.Title = State.Ostrane.Mobile = State.Ostrane.Email =
+        "old";
+    FillmyUser(State, Prompt);
+    EXPECT_EQ(State.Ostrane.FullName, "estimator");
+    EXPECT_EQ(State.Ostrane.Title, "");
+    EXPECT_EQ(State.Ostrane.Mobile, "");
+    EXPECT_EQ(State.Ostrane.Email, "");
 }
 
 TEST_F(EstimatingTest, FillmyUserReportsAMissingUsersTable) {
@@ -55,9 +57,9 @@ TEST_F(EstimatingTest, FillmyUserReportsAMissingUsersTable) {
     }
     ASSERT_FALSE(engineText.isEmpty());
     Prompt.ExpectMessage(engineText, TMsgType::Information, TMsgButtons::Ok);
-    OstraneRec.FullName = "kept";
-    FillmyUser(Prompt);
-    EXPECT_EQ(OstraneRec.FullName, "kept");
+    State.Ostrane.FullName = "kept";
+    FillmyUser(State, Prompt);
+    EXPECT_EQ(State.Ostrane.FullName, "kept");
     EXPECT_TRUE(Logged("FillmyUser " + engineText));
 }
 
@@ -65,18 +67,18 @@ TEST_F(EstimatingTest, SetNetFileDirComparesWithoutRegardToCase) {
     const QString lower = Temp.filePath("estimates");
     ASSERT_TRUE(QDir().mkpath(lower));
     Session().SetNetFileDir(lower);
-    OstraneRec.DataPath = Temp.filePath("ESTIMATES");
-    SetNetFileDir(Prompt);
+    State.Ostrane.DataPath = Temp.filePath("ESTIMATES");
+    SetNetFileDir(State, Prompt);
     EXPECT_EQ(Session().NetFileDir(), lower);
-    EXPECT_FALSE(QFileInfo::exists(OstraneRec.DataPath)); // not even created
+    EXPECT_FALSE(QFileInfo::exists(State.Ostrane.DataPath)); // not even created
     EXPECT_TRUE(LogLines().isEmpty());
 
     // Another folder is created, set and logged.
-    OstraneRec.DataPath = Temp.filePath("other/space");
-    SetNetFileDir(Prompt);
-    EXPECT_EQ(Session().NetFileDir(), OstraneRec.DataPath);
-    EXPECT_TRUE(QFileInfo(OstraneRec.DataPath).isDir());
-    EXPECT_TRUE(Logged("SetNetFileDir - Session.NetFileDir = " + OstraneRec.DataPath));
+    State.Ostrane.DataPath = Temp.filePath("other/space");
+    SetNetFileDir(State, Prompt);
+    EXPECT_EQ(Session().NetFileDir(), State.Ostrane.DataPath);
+    EXPECT_TRUE(QFileInfo(State.Ostrane.DataPath).isDir());
+    EXPECT_TRUE(Logged("SetNetFileDir - Session.NetFileDir = " + State.Ostrane.DataPath));
 }
 
 TEST_F(EstimatingTest, SetPrivateDirInTheOnlyRunningCopy) {

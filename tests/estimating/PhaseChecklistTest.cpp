@@ -62,32 +62,32 @@ TEST(PhaseChecklist, StatesFollowTheExportBookkeeping) {
 }
 
 TEST_F(EstimatingTest, OpeningAProjectFillsTheChecklistAndItsSettings) {
-    TIniFile ini(IniFileName(AppRec));
+    TIniFile ini(IniFileName(State.App));
     ini.WriteString("WORKEX", "JOBNUMBER", "1207");
     ini.WriteString("WORKEX", "MRU_PHASE", "12,99");
     ini.UpdateFile();
 
-    TOpenProject open(Prompt);
+    TOpenProject open(State, Prompt);
     open.GetProject("worked example");
     TPhaseChecklist list;
     TProgressView view;
-    OpenChosenProject(open.OpenRec, list, Prompt, view);
+    OpenChosenProject(State, open.OpenRec, list, Prompt, view);
 
     // Each table read counts up to its records; the bar is then emptied.
     EXPECT_EQ(view.Progress.join(' '), "max 2 2 max 5 5 0");
-    EXPECT_TRUE(OstraneRec.ProjectOpen);
-    EXPECT_EQ(OstraneRec.ProjectTitle, "Worked Example");
-    EXPECT_EQ(OstraneRec.ProjectShortName, "WORKEX");
-    EXPECT_EQ(OstraneRec.ProjectPath, ProjectFolder("WORKEX"));
-    EXPECT_EQ(AppRec.JobNumber, "1207");
-    EXPECT_EQ(AppRec.MRUPhases, QStringList({"12", "99"}));
+    EXPECT_TRUE(State.Ostrane.ProjectOpen);
+    EXPECT_EQ(State.Ostrane.ProjectTitle, "Worked Example");
+    EXPECT_EQ(State.Ostrane.ProjectShortName, "WORKEX");
+    EXPECT_EQ(State.Ostrane.ProjectPath, ProjectFolder("WORKEX"));
+    EXPECT_EQ(State.App.JobNumber, "1207");
+    EXPECT_EQ(State.App.MRUPhases, QStringList({"12", "99"}));
     ASSERT_EQ(list.Items().size(), 2u);
     EXPECT_EQ(list.Items()[0].Text, "A100 - Foundation (3) lines");
     EXPECT_EQ(list.Items()[0].PhaseId, 12);
     EXPECT_EQ(list.Items()[0].State, TPhaseState::Grey);
     EXPECT_EQ(list.Items()[1].Text, "B200 - Framing (2) lines");
     EXPECT_EQ(list.Items()[1].State, TPhaseState::Unticked);
-    EXPECT_TRUE(AppRec.ExportList.isEmpty());
+    EXPECT_TRUE(State.App.ExportList.isEmpty());
     EXPECT_TRUE(Logged("Project Open       = Worked Example"));
 }
 
@@ -100,8 +100,8 @@ TEST_F(EstimatingTest, ChecklistOfAProjectWithoutTablesWarnsAndClosesTheProject)
                          TMsgType::Warning, TMsgButtons::Ok);
     TPhaseChecklist list;
     TProgressView view;
-    OpenChosenProject(rec, list, Prompt, view);
+    OpenChosenProject(State, rec, list, Prompt, view);
     EXPECT_EQ(view.Progress.back(), "0");
-    EXPECT_FALSE(OstraneRec.ProjectOpen);
+    EXPECT_FALSE(State.Ostrane.ProjectOpen);
     EXPECT_TRUE(list.Items().empty());
 }

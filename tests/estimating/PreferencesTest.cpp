@@ -25,18 +25,18 @@ protected:
     void SetUp() override {
         EstimatingTest::SetUp();
         Registry = std::make_unique<TScopedEnv>("VARNEL_REGISTRY", Space + "/Registry.reg");
-        InitAppRec();
+        InitAppRec(State);
     }
 
     void OpenWorkedExample() {
-        OstraneRec.ProjectOpen = true;
-        OstraneRec.ProjectPath = ProjectFolder("WORKEX");
-        OstraneRec.ProjectShortName = "WORKEX";
+        State.Ostrane.ProjectOpen = true;
+        State.Ostrane.ProjectPath = ProjectFolder("WORKEX");
+        State.Ostrane.ProjectShortName = "WORKEX";
     }
     TIniFile Ini() const { return TIniFile(Home + "/Varnel.INI"); }
 
     std::unique_ptr<TScopedEnv> Registry;
-    TPreferences Logic{Prompt};
+    TPreferences Logic{State, Prompt};
 };
 
 const QString Created = "Path created: ";
@@ -56,25 +56,25 @@ TEST(InboxBelow, JoinsHVNInboxOnceWhateverSeparatorsTrail) {
 }
 
 TEST_F(PreferencesTest, LoadShowsTheSettingsAndSelectsOnlyWhatExists) {
-    AppRec.Inbox = "/in";
-    AppRec.JobFile = "J";
-    AppRec.SubJobsFile = "S";
-    AppRec.TasksFile = "T";
-    AppRec.ShowHeader = true;
-    AppRec.IncMileLog = true;
-    AppRec.IncRefLog = true;
-    AppRec.CollapseTasks = 1;
-    AppRec.MileIndex = 7;
-    EXPECT_EQ(TPreferences::Load(AppRec),
+    State.App.Inbox = "/in";
+    State.App.JobFile = "J";
+    State.App.SubJobsFile = "S";
+    State.App.TasksFile = "T";
+    State.App.ShowHeader = true;
+    State.App.IncMileLog = true;
+    State.App.IncRefLog = true;
+    State.App.CollapseTasks = 1;
+    State.App.MileIndex = 7;
+    EXPECT_EQ(TPreferences::Load(State.App),
               (TPreferenceValues{"/in", "J", "S", "T", true, 1, true, true, 7}));
 
     // Grouping: none below 0, the labour task above 2. Milestone: none outside 0 to 7.
     const std::tuple<int, int, int, int> cases[] = {
         {-3, -1, -1, -1}, {0, 0, 0, 0}, {2, 2, 8, -1}, {7, 2, 3, 3}};
     for (const auto& [collapse, grouping, mileIndex, milestone] : cases) {
-        AppRec.CollapseTasks = collapse;
-        AppRec.MileIndex = mileIndex;
-        const TPreferenceValues values = TPreferences::Load(AppRec);
+        State.App.CollapseTasks = collapse;
+        State.App.MileIndex = mileIndex;
+        const TPreferenceValues values = TPreferences::Load(State.App);
         EXPECT_EQ(values.CollapseTasks, grouping) << collapse;
         EXPECT_EQ(values.MileIndex, milestone) << mileIndex;
     }
@@ -82,8 +82,8 @@ TEST_F(PreferencesTest, LoadShowsTheSettingsAndSelectsOnlyWhatExists) {
 
 TEST_F(PreferencesTest, MilestoneCaptionsAreTheEightLabelsInOrder) {
     for (int i = 1; i <= 8; ++i)
-        OstraneRec.Labels.Mile[i] = QString("Stage %1").arg(i);
-    const QStringList captions = TPreferences::MilestoneCaptions(OstraneRec.Labels);
+        State.Ostrane.Labels.Mile[i] = QString("Stage %1").arg(i);
+    const QStringList captions = TPreferences::MilestoneCaptions(State.Ostrane.Labels);
     ASSERT_EQ(captions.size(), 8);
     EXPECT_EQ(captions.first(), "Stage 1");
     EXPECT_EQ(captions.last(), "Stage 8");
@@ -95,13 +95,13 @@ TEST_F(PreferencesTest, ANewInboxBoxTextMakesTheInboxBelowIt) {
     ASSERT_TRUE(QDir().mkpath(present + "/HVNInbox"));
     const QString blocker = Temp.filePath("blocker");
     WriteTestFile(blocker, "a file, not a folder");
-    const QString inbox = AppRec.Inbox;
+    const QString inbox = State.App.Inbox;
     ASSERT_EQ(inbox, Home + "/HVNInbox");
 
     struct TCase {
         const char* Name;
         QString Text;      // typed into the inbox box
-        QString Inbox;     // AppRec.Inbox afterwards
+        QString Inbox;     // State.App.Inbox afterwards
         QStringList Shown; // messages
         bool NewInbox;
     };
@@ -123,14 +123,14 @@ TEST_F(PreferencesTest, ANewInboxBoxTextMakesTheInboxBelowIt) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        AppRec.Inbox = inbox;
+        State.App.Inbox = inbox;
         for (const QString& text : c.Shown)
             Prompt.ExpectMessage(text, text == unable ? TMsgType::Warning : TMsgType::Information,
                                  TMsgButtons::Ok);
-        TPreferenceValues values = TPreferences::Load(AppRec);
+        TPreferenceValues values = TPreferences::Load(State.App);
         values.ExportHome = c.Text;
-        EXPECT_EQ(Logic.Apply(values, AppRec), c.NewInbox);
-        EXPECT_EQ(AppRec.Inbox, c.Inbox);
+        EXPECT_EQ(Logic.Apply(values, State.App), c.NewInbox);
+        EXPECT_EQ(State.App.Inbox, c.Inbox);
         EXPECT_EQ(Prompt.Pending(), 0u);
         if (c.Inbox != inbox) {
             EXPECT_EQ(QFileInfo(c.Inbox).isDir(), c.Shown != QStringList{unable});
@@ -140,7 +140,7 @@ TEST_F(PreferencesTest, ANewInboxBoxTextMakesTheInboxBelowIt) {
 }
 
 TEST_F(PreferencesTest, ApplyRestoresEmptyNamesAndTurnsMilestonesOffWithoutOne) {
-    TPreferenceValues values = TPreferences::Load(AppRec);
+    TPreferenceValues values = TPreferences::Load(State.App);
     values.JobFile = "";
     values.SubJobsFile = "";
     values.TasksFile = "";
@@ -149,27 +149,27 @@ TEST_F(PreferencesTest, ApplyRestoresEmptyNamesAndTurnsMilestonesOffWithoutOne) 
     values.IncRefLog = true;
     values.ShowHeader = true;
     values.CollapseTasks = -1;
-    EXPECT_FALSE(Logic.Apply(values, AppRec));
-    EXPECT_EQ(AppRec.JobFile, "Job");
-    EXPECT_EQ(AppRec.SubJobsFile, "SubJobs");
-    EXPECT_EQ(AppRec.TasksFile, "Tasks");
-    EXPECT_FALSE(AppRec.IncMileLog);
-    EXPECT_EQ(AppRec.MileIndex, -1);
-    EXPECT_TRUE(AppRec.IncRefLog);
-    EXPECT_TRUE(AppRec.ShowHeader);
-    EXPECT_EQ(AppRec.CollapseTasks, -1);
+    EXPECT_FALSE(Logic.Apply(values, State.App));
+    EXPECT_EQ(State.App.JobFile, "Job");
+    EXPECT_EQ(State.App.SubJobsFile, "SubJobs");
+    EXPECT_EQ(State.App.TasksFile, "Tasks");
+    EXPECT_FALSE(State.App.IncMileLog);
+    EXPECT_EQ(State.App.MileIndex, -1);
+    EXPECT_TRUE(State.App.IncRefLog);
+    EXPECT_TRUE(State.App.ShowHeader);
+    EXPECT_EQ(State.App.CollapseTasks, -1);
 
     // Names are taken as typed; a milestone chosen keeps its logging.
     values.JobFile = " Job 7 ";
     values.MileIndex = 7;
-    Logic.Apply(values, AppRec);
-    EXPECT_EQ(AppRec.JobFile, " Job 7 ");
-    EXPECT_TRUE(AppRec.IncMileLog);
-    EXPECT_EQ(AppRec.MileIndex, 7);
+    Logic.Apply(values, State.App);
+    EXPECT_EQ(State.App.JobFile, " Job 7 ");
+    EXPECT_TRUE(State.App.IncMileLog);
+    EXPECT_EQ(State.App.MileIndex, 7);
 }
 
 TEST_F(PreferencesTest, OkChecksTheNamesAsTheyWillBeWrittenEmptyOnesAsTheirDefaults) {
-    TPreferenceValues values = TPreferences::Load(AppRec);
+    TPreferenceValues values = TPreferences::Load(State.App);
     values.JobFile = "";
     values.SubJobsFile = "";
     values.TasksFile = "";
@@ -205,7 +205,7 @@ TEST_F(PreferencesTest, TheTaskGuideListsTheOpenProjectsTasksPerGrouping) {
     EXPECT_EQ(Logic.Query1().DatabaseName(), ProjectFolder("WORKEX"));
 
     // No project open: nothing for any grouping, and no query runs.
-    OstraneRec.ProjectOpen = false;
+    State.Ostrane.ProjectOpen = false;
     for (int grouping : {0, 1, 2})
         EXPECT_EQ(Logic.TaskList(grouping), QStringList{}) << grouping;
     EXPECT_EQ(Logic.Query1().SQLText(), "");
@@ -213,10 +213,10 @@ TEST_F(PreferencesTest, TheTaskGuideListsTheOpenProjectsTasksPerGrouping) {
 
 TEST_F(PreferencesTest, AFailingTaskQueryIsReportedWithItsFolder) {
     OpenWorkedExample();
-    for (const QString& file : QDir(OstraneRec.ProjectPath).entryList({"prod_lib.*"}))
-        ASSERT_TRUE(QFile::remove(OstraneRec.ProjectPath + "/" + file));
-    Prompt.ExpectMessage("Open error " + OstraneRec.ProjectPath +
-                             "\r\nTable does not exist: " + OstraneRec.ProjectPath + "/Prod_Lib",
+    for (const QString& file : QDir(State.Ostrane.ProjectPath).entryList({"prod_lib.*"}))
+        ASSERT_TRUE(QFile::remove(State.Ostrane.ProjectPath + "/" + file));
+    Prompt.ExpectMessage("Open error " + State.Ostrane.ProjectPath +
+                             "\r\nTable does not exist: " + State.Ostrane.ProjectPath + "/Prod_Lib",
                          TMsgType::Information, TMsgButtons::Ok);
     EXPECT_EQ(Logic.TaskList(0), QStringList{});
     EXPECT_FALSE(Logic.Query1().Active());
@@ -226,7 +226,7 @@ TEST_F(PreferencesTest, AFailingTaskQueryIsReportedWithItsFolder) {
 
 TEST_F(PreferencesTest, TheBrowserStartsAtTheBoxsFolderWhenThereIsOne) {
     TBrowsePrompt prompt;
-    const TPreferences logic(prompt);
+    const TPreferences logic(State, prompt);
     // The instruction follows the title, after a line break.
     const QString caption = "Please locate Horvane import folder\n/HVNInbox will be created below.";
     const QString chosen = Temp.filePath("chosen");
@@ -240,7 +240,7 @@ TEST_F(PreferencesTest, TheBrowserStartsAtTheBoxsFolderWhenThereIsOne) {
 }
 
 TEST_F(PreferencesTest, OkAppliesTheDecisionThenSavesAndReloads) {
-    TPreferenceValues decided = TPreferences::Load(AppRec);
+    TPreferenceValues decided = TPreferences::Load(State.App);
     decided.JobFile = "HJob";
     decided.ExportHome = Temp.filePath("out");
     decided.CollapseTasks = 0;
@@ -256,23 +256,23 @@ TEST_F(PreferencesTest, OkAppliesTheDecisionThenSavesAndReloads) {
     EXPECT_EQ(ini.ReadInteger("CSV", "CollapseTasks", -9), 0);
     EXPECT_EQ(ini.ReadInteger("OPTIONS", "MILEINDEX", -9), 4);
     EXPECT_TRUE(ini.ReadBool("OPTIONS", "INCMILELOG", false));
-    EXPECT_EQ(AppRec.JobFile, "HJob");
+    EXPECT_EQ(State.App.JobFile, "HJob");
 }
 
 TEST_F(PreferencesTest, CancelChangesNothingButTheSettingsWereSavedAndReloadedFirst) {
     // Options changed in memory only, and a milestone index that the reload
     // finds out of range.
-    AppRec.JobFile = "Unsaved";
-    AppRec.IncMileLog = true;
-    AppRec.MileIndex = 9;
-    const QString inbox = AppRec.Inbox;
+    State.App.JobFile = "Unsaved";
+    State.App.IncMileLog = true;
+    State.App.MileIndex = 9;
+    const QString inbox = State.App.Inbox;
     Prompt.ExpectDialog<TPreferenceValues>("TPreferencesFrm", std::nullopt);
     EXPECT_FALSE(Logic.Edit([] { return std::optional<TPreferenceValues>(); }));
     EXPECT_EQ(Ini().ReadString("HVN", "JobFile", ""), "Unsaved");
-    EXPECT_EQ(AppRec.JobFile, "Unsaved");
-    EXPECT_EQ(AppRec.Inbox, inbox);
-    EXPECT_FALSE(AppRec.IncMileLog);
-    EXPECT_EQ(AppRec.MileIndex, 9);
+    EXPECT_EQ(State.App.JobFile, "Unsaved");
+    EXPECT_EQ(State.App.Inbox, inbox);
+    EXPECT_FALSE(State.App.IncMileLog);
+    EXPECT_EQ(State.App.MileIndex, 9);
 }
 
 TEST_F(PreferencesTest, SettingsThatCannotBeSavedEndTheCommandBeforeTheDialog) {

@@ -14,16 +14,16 @@ class AboutFrmTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        InitAppRec();
-        AppRec.IncMileLog = false;
-        AppRec.CollapseTasks = 1;
+        InitAppRec(State);
+        State.App.IncMileLog = false;
+        State.App.CollapseTasks = 1;
     }
 
     template <class T> T* Child(const char* name) { return Named<T>(Form, name); }
     QString Text(const char* label) { return Child<QLabel>(label)->text(); }
     QStringList Lines() { return Child<QPlainTextEdit>("Memo1")->toPlainText().split('\n'); }
 
-    TAboutFrm Form;
+    TAboutFrm Form{State};
 };
 
 } // namespace
@@ -46,7 +46,7 @@ TEST_F(AboutFrmTest, ShowsTheVersionInformationAndTheOptionsInForce) {
     EXPECT_FALSE(Child<QPlainTextEdit>("Memo1")->isReadOnly());
 
     // Without milestone logging: 28 lines.
-    EXPECT_EQ(Lines(), AboutLines(AppRec, OstraneRec));
+    EXPECT_EQ(Lines(), AboutLines(State.App, State.Ostrane));
     EXPECT_EQ(Lines().size(), 28);
     EXPECT_EQ(Lines()[2], "\tConnect\t" + Home);
     EXPECT_EQ(Lines()[25], "\tTasks sum by\tCategory");
@@ -58,13 +58,13 @@ TEST_F(AboutFrmTest, EachShowingListsTheStateAnewWithoutDuplicates) {
     Form.reject();
 
     // Milestone logging of the third milestone: 29 lines; an unknown grouping: NA.
-    AppRec.IncMileLog = true;
-    AppRec.MileIndex = 2;
-    AppRec.CollapseTasks = 5;
+    State.App.IncMileLog = true;
+    State.App.MileIndex = 2;
+    State.App.CollapseTasks = 5;
     Form.show();
     const QStringList lines = Lines();
     EXPECT_EQ(lines.size(), 29);
-    EXPECT_EQ(lines[13], "\tMilestone\t\tM3: " + OstraneRec.Labels.Mile[3]);
+    EXPECT_EQ(lines[13], "\tMilestone\t\tM3: " + State.Ostrane.Labels.Mile[3]);
     EXPECT_EQ(lines[26], "\tTasks sum by\tNA");
     EXPECT_FALSE(lines.contains("typed by the user"));
     Form.reject();

@@ -177,7 +177,8 @@ TEST_F(ExportTest, ExportsTheTickedPhasesAndWritesTheMilestoneBack) {
                     "--job", "9999", "--no-subjobs"},
                    env);
     ASSERT_EQ(cli.Exit, 0) << cli.Err.toStdString();
-    for (const QString& file : {AppRec.JobFile + ".csv", AppRec.TasksFile + ".csv"})
+    for (const QString& file :
+         {Program.State().App.JobFile + ".csv", Program.State().App.TasksFile + ".csv"})
         EXPECT_EQ(ReadTestFile(Home + "/HVNInbox/" + file),
                   ReadTestFile(otherHome + "/HVNInbox/" + file))
             << file.toStdString();
@@ -283,7 +284,7 @@ TEST_F(ExportTest, AJobNumberTheFilesCannotHoldIsRefused) {
 // button stops the write-back between two line items, and the result says
 // how far it got.
 TEST_F(ExportTest, InputDuringTheWriteBackIsDroppedAndCancelStopsIt) {
-    AppRec.IncRefLog = true;
+    Program.State().App.IncRefLog = true;
     auto* tabs = Main->findChild<QTabWidget*>("PageControl1");
     auto* cancel = Main->findChild<QPushButton*>("btnCancel");
     ASSERT_NE(cancel, nullptr);
@@ -387,12 +388,12 @@ TEST_F(ExportTest, AFailedRunEndsWithOkAndPrintEnabledAndEachRunStartsWithAnEmpt
     // The inbox cannot be made: a file stands where its parent folder should be.
     const QString blocker = Temp.filePath("blocker");
     WriteTestFile(blocker, "a file, not a folder");
-    AppRec.Inbox = blocker + "/HVNInbox";
+    Program.State().App.Inbox = blocker + "/HVNInbox";
     QList<int> values;
     QObject::connect(bar, &QProgressBar::valueChanged, [&values](int value) { values << value; });
     Checklist()->item(2)->setCheckState(Qt::Checked);
     Prompt.ExpectDialogRun("TExportHVNFrm")
-        .ExpectStandardError("Cannot create the folder \"" + AppRec.Inbox + "\".");
+        .ExpectStandardError("Cannot create the folder \"" + Program.State().App.Inbox + "\".");
     bool enabled = false;
     When([this, ok] { return Export->isVisible() && Prompt.Pending() == 0 && ok->isEnabled(); },
          [&enabled, ok, print] {

@@ -62,7 +62,7 @@ TEST_F(LoginFrmTest, EscapeCancels) {
 }
 
 TEST_F(LoginFrmTest, StartUpRunsTheRealDialogsThroughTheSeam) {
-    TOpenProject logic(Prompt);
+    TOpenProject logic(State, Prompt);
     TOpenProjectFrm open(logic, Prompt);
     Prompt.ExpectDialogRun("TLoginFrm").ExpectDialogRun("TOpenProjectFrm");
     // Login cancelled: the registry's last user stays; then the project
@@ -73,8 +73,8 @@ TEST_F(LoginFrmTest, StartUpRunsTheRealDialogsThroughTheSeam) {
             QTest::keyClick(open.findChild<QWidget*>("dbGridProjects"), Qt::Key_Return);
         });
     });
-    GetUserAndProject({}, logic, StartDialogs(Login, open), Prompt);
-    EXPECT_EQ(OstraneRec.UserName, "estimator");
+    GetUserAndProject(State, {}, logic, StartDialogs(Login, open), Prompt);
+    EXPECT_EQ(State.Ostrane.UserName, "estimator");
     EXPECT_TRUE(logic.OpenRec.Selected);
     EXPECT_EQ(logic.OpenRec.LongName, "Worked Example");
 }

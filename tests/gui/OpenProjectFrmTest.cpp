@@ -17,7 +17,7 @@ class OpenProjectFrmTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        Logic = std::make_unique<TOpenProject>(Prompt);
+        Logic = std::make_unique<TOpenProject>(State, Prompt);
         Form = std::make_unique<TOpenProjectFrm>(*Logic, Prompt);
     }
     void TearDown() override {
@@ -151,7 +151,7 @@ TEST_F(OpenProjectFrmTest, TheProjectSpaceBoxWarnsUntilItNamesAProjectSpace) {
     QString registry = QString::fromUtf8(ReadTestFile(Space + "/Registry.reg"));
     registry.replace("\"PATH1\"=", "\"PATH2\"=\"" + other + "\"\r\n\"PATH1\"=");
     WriteTestFile(Space + "/Registry.reg", registry.toUtf8());
-    OstraneRec.ProjectOpen = true;
+    State.Ostrane.ProjectOpen = true;
     Form->show();
     auto* box = Child<QComboBox>("cbDirPath");
     ASSERT_EQ(box->count(), 2);
@@ -162,20 +162,20 @@ TEST_F(OpenProjectFrmTest, TheProjectSpaceBoxWarnsUntilItNamesAProjectSpace) {
     Prompt.ExpectMessage("x/System;/Projects does not exist.", TMsgType::Warning, TMsgButtons::Ok);
     QTest::keyClicks(box->lineEdit(), "x");
     EXPECT_EQ(box->currentText(), Space);
-    EXPECT_EQ(OstraneRec.DataPath, Space);
-    EXPECT_TRUE(OstraneRec.ProjectOpen);
+    EXPECT_EQ(State.Ostrane.DataPath, Space);
+    EXPECT_TRUE(State.Ostrane.ProjectOpen);
 
     // Picking the other entry switches at once; the list shows its projects.
     QTest::keyClick(box, Qt::Key_Down);
-    EXPECT_EQ(OstraneRec.DataPath, other);
-    EXPECT_FALSE(OstraneRec.ProjectOpen);
+    EXPECT_EQ(State.Ostrane.DataPath, other);
+    EXPECT_FALSE(State.Ostrane.ProjectOpen);
     EXPECT_EQ(Logic->qryProjects().DatabaseName(), other + "/System");
     EXPECT_EQ(GridColumn(0).size(), 2);
 
     // Cancel: no project is open and nothing was chosen.
     QTest::keyClick(Grid(), Qt::Key_Escape);
     EXPECT_EQ(Form->result(), QDialog::Rejected);
-    EXPECT_FALSE(OstraneRec.ProjectOpen);
+    EXPECT_FALSE(State.Ostrane.ProjectOpen);
     EXPECT_FALSE(Logic->OpenRec.Selected);
     EXPECT_FALSE(Logic->qryProjects().Active());
 }

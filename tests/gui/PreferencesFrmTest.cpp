@@ -27,7 +27,7 @@ class PreferencesFrmTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        InitAppRec();
+        InitAppRec(State);
         Form = std::make_unique<TPreferencesFrm>(Logic);
     }
     void TearDown() override {
@@ -57,9 +57,9 @@ protected:
         QTest::keyClicks(edit, text);
     }
     void OpenWorkedExample() {
-        OstraneRec.ProjectOpen = true;
-        OstraneRec.ProjectPath = ProjectFolder("WORKEX");
-        OstraneRec.ProjectShortName = "WORKEX";
+        State.Ostrane.ProjectOpen = true;
+        State.Ostrane.ProjectPath = ProjectFolder("WORKEX");
+        State.Ostrane.ProjectShortName = "WORKEX";
     }
     // Runs the preferences command; `user` acts in the dialog once it shows
     // and ends it.
@@ -70,7 +70,7 @@ protected:
     }
     TIniFile Ini() const { return TIniFile(Home + "/Varnel.INI"); }
 
-    TPreferences Logic{Prompt};
+    TPreferences Logic{State, Prompt};
     std::unique_ptr<TPreferencesFrm> Form;
 };
 
@@ -79,15 +79,15 @@ const QString LaborTasks = " - Laborer\nCARP - Carpenter\nEXC - Excavator operat
 } // namespace
 
 TEST_F(PreferencesFrmTest, ShowsEveryControlWithItsTextsAndTheSettings) {
-    AppRec.Inbox = Home + "/In";
-    AppRec.JobFile = "HJob";
-    AppRec.SubJobsFile = "HSub";
-    AppRec.TasksFile = "HTask";
-    AppRec.ShowHeader = true;
-    AppRec.CollapseTasks = 2;
-    AppRec.IncMileLog = false;
-    AppRec.IncRefLog = true;
-    AppRec.MileIndex = 3;
+    State.App.Inbox = Home + "/In";
+    State.App.JobFile = "HJob";
+    State.App.SubJobsFile = "HSub";
+    State.App.TasksFile = "HTask";
+    State.App.ShowHeader = true;
+    State.App.CollapseTasks = 2;
+    State.App.IncMileLog = false;
+    State.App.IncRefLog = true;
+    State.App.MileIndex = 3;
     Form->show();
 
     EXPECT_EQ(Form->windowTitle(), "Edit Varnel Preferences");
@@ -127,7 +127,7 @@ TEST_F(PreferencesFrmTest, ShowsEveryControlWithItsTextsAndTheSettings) {
     QStringList captions;
     for (int i = 0; i < miles->count(); ++i)
         captions << miles->itemText(i);
-    EXPECT_EQ(captions, TPreferences::MilestoneCaptions(OstraneRec.Labels));
+    EXPECT_EQ(captions, TPreferences::MilestoneCaptions(State.Ostrane.Labels));
     EXPECT_EQ(captions.size(), 8);
     EXPECT_EQ(Child<QPushButton>("btnOk")->text(), "&Ok");
     EXPECT_EQ(Child<QPushButton>("btnCancel")->text(), "&Cancel");
@@ -153,7 +153,7 @@ TEST_F(PreferencesFrmTest, ShowsEveryControlWithItsTextsAndTheSettings) {
 
 TEST_F(PreferencesFrmTest, TheTaskGuideFollowsTheGroupingAndIsEmptyWithoutAProject) {
     OpenWorkedExample();
-    AppRec.CollapseTasks = 0;
+    State.App.CollapseTasks = 0;
     Form->show();
     EXPECT_EQ(Guide(), "LAB - Labour");
     Click(Grouping("Category"));
@@ -163,15 +163,15 @@ TEST_F(PreferencesFrmTest, TheTaskGuideFollowsTheGroupingAndIsEmptyWithoutAProje
     Form->reject();
 
     // No grouping in the settings: none selected, the guide as it was.
-    AppRec.CollapseTasks = -1;
+    State.App.CollapseTasks = -1;
     Form->show();
     for (const char* caption : {"Library", "Category", "Labor task"})
         EXPECT_FALSE(Grouping(caption)->isChecked()) << caption;
     EXPECT_EQ(Guide(), LaborTasks);
     Form->reject();
 
-    OstraneRec.ProjectOpen = false;
-    AppRec.CollapseTasks = 1;
+    State.Ostrane.ProjectOpen = false;
+    State.App.CollapseTasks = 1;
     Form->show();
     EXPECT_EQ(Guide(), "");
     for (const char* caption : {"Library", "Labor task", "Category"}) {
@@ -182,11 +182,11 @@ TEST_F(PreferencesFrmTest, TheTaskGuideFollowsTheGroupingAndIsEmptyWithoutAProje
 
 TEST_F(PreferencesFrmTest, AFailingGuideShowsOneBoxPerShowingOrChoiceNeverInALoop) {
     OpenWorkedExample();
-    for (const QString& file : QDir(OstraneRec.ProjectPath).entryList({"prod_lib.*"}))
-        ASSERT_TRUE(QFile::remove(OstraneRec.ProjectPath + "/" + file));
-    const QString error = "Open error " + OstraneRec.ProjectPath +
-                          "\r\nTable does not exist: " + OstraneRec.ProjectPath + "/Prod_Lib";
-    AppRec.CollapseTasks = 0;
+    for (const QString& file : QDir(State.Ostrane.ProjectPath).entryList({"prod_lib.*"}))
+        ASSERT_TRUE(QFile::remove(State.Ostrane.ProjectPath + "/" + file));
+    const QString error = "Open error " + State.Ostrane.ProjectPath +
+                          "\r\nTable does not exist: " + State.Ostrane.ProjectPath + "/Prod_Lib";
+    State.App.CollapseTasks = 0;
     Prompt.ExpectMessage(error, TMsgType::Information, TMsgButtons::Ok);
     Form->show();
     EXPECT_EQ(Prompt.Pending(), 0u);
@@ -212,7 +212,7 @@ TEST_F(PreferencesFrmTest, AFailingGuideShowsOneBoxPerShowingOrChoiceNeverInALoo
 }
 
 TEST_F(PreferencesFrmTest, OkWithTheInboxBoxTypedOrBrowsedSetsTheInboxBelowIt) {
-    const QString inbox = AppRec.Inbox;
+    const QString inbox = State.App.Inbox;
     ASSERT_EQ(inbox, Home + "/HVNInbox");
     const QString data = Temp.filePath("data");
     const QString browsed = Temp.filePath("browsed");
@@ -242,7 +242,7 @@ TEST_F(PreferencesFrmTest, OkWithTheInboxBoxTypedOrBrowsedSetsTheInboxBelowIt) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        AppRec.Inbox = inbox;
+        State.App.Inbox = inbox;
         Prompt.ExpectDialogRun("TPreferencesFrm");
         if (!c.Browsed.isEmpty())
             Prompt.ExpectBrowseFolder(BrowseCaption, c.Browsed);
@@ -259,7 +259,7 @@ TEST_F(PreferencesFrmTest, OkWithTheInboxBoxTypedOrBrowsedSetsTheInboxBelowIt) {
             Click(Child<QPushButton>("btnOk"));
         });
         EXPECT_EQ(EditPreferences(*Form), !c.Typed.isEmpty() || !c.Browsed.isEmpty());
-        EXPECT_EQ(AppRec.Inbox, c.Inbox);
+        EXPECT_EQ(State.App.Inbox, c.Inbox);
         EXPECT_EQ(Ini().ReadString("HVN", "Inbox", ""), c.Inbox);
         EXPECT_EQ(Prompt.Pending(), 0u);
     }
@@ -267,7 +267,7 @@ TEST_F(PreferencesFrmTest, OkWithTheInboxBoxTypedOrBrowsedSetsTheInboxBelowIt) {
 
 TEST_F(PreferencesFrmTest, OkRestoresClearedNamesAndDropsMilestoneLoggingWithoutAMilestone) {
     // No milestone in the settings; typing in the box cannot make one up.
-    AppRec.MileIndex = -1;
+    State.App.MileIndex = -1;
     EXPECT_FALSE(RunCommand([this] {
         for (const char* name : {"EditJob", "EditSubJobs", "EditTasks"})
             Retype(Edit(name), "");
@@ -280,13 +280,13 @@ TEST_F(PreferencesFrmTest, OkRestoresClearedNamesAndDropsMilestoneLoggingWithout
         EXPECT_EQ(miles->currentText(), "");
         Click(Child<QPushButton>("btnOk"));
     }));
-    EXPECT_EQ(AppRec.JobFile, "Job");
-    EXPECT_EQ(AppRec.SubJobsFile, "SubJobs");
-    EXPECT_EQ(AppRec.TasksFile, "Tasks");
-    EXPECT_TRUE(AppRec.ShowHeader);
-    EXPECT_FALSE(AppRec.IncMileLog);
-    EXPECT_EQ(AppRec.MileIndex, -1);
-    EXPECT_TRUE(AppRec.IncRefLog);
+    EXPECT_EQ(State.App.JobFile, "Job");
+    EXPECT_EQ(State.App.SubJobsFile, "SubJobs");
+    EXPECT_EQ(State.App.TasksFile, "Tasks");
+    EXPECT_TRUE(State.App.ShowHeader);
+    EXPECT_FALSE(State.App.IncMileLog);
+    EXPECT_EQ(State.App.MileIndex, -1);
+    EXPECT_TRUE(State.App.IncRefLog);
     const TIniFile ini = Ini();
     EXPECT_EQ(ini.ReadString("HVN", "JobFile", ""), "Job");
     EXPECT_EQ(ini.ReadInteger("OPTIONS", "MILEINDEX", 0), -1);
@@ -298,19 +298,19 @@ TEST_F(PreferencesFrmTest, OkRestoresClearedNamesAndDropsMilestoneLoggingWithout
         auto* miles = Child<QComboBox>("comboMiles");
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(miles, Qt::Key_Down);
-        EXPECT_EQ(miles->currentText(), TPreferences::MilestoneCaptions(OstraneRec.Labels)[2]);
+        EXPECT_EQ(miles->currentText(), TPreferences::MilestoneCaptions(State.Ostrane.Labels)[2]);
         Child<QTabWidget>("PageControl1")->setCurrentIndex(1);
         Click(Grouping("Library"));
         Click(Child<QPushButton>("btnOk"));
     });
-    EXPECT_TRUE(AppRec.IncMileLog);
-    EXPECT_EQ(AppRec.MileIndex, 2);
-    EXPECT_EQ(AppRec.CollapseTasks, 0);
+    EXPECT_TRUE(State.App.IncMileLog);
+    EXPECT_EQ(State.App.MileIndex, 2);
+    EXPECT_EQ(State.App.CollapseTasks, 0);
 }
 
 TEST_F(PreferencesFrmTest, CancelChangesNoSettingButTheyWereSavedBeforeAndThePageIsKept) {
-    AppRec.JobFile = "Unsaved";
-    const TAppRec before = AppRec;
+    State.App.JobFile = "Unsaved";
+    const TAppRec before = State.App;
     EXPECT_FALSE(RunCommand([this] {
         Retype(Edit("EditJob"), "Other");
         Retype(Edit("EditExportHome"), Temp.filePath("elsewhere"));
@@ -318,9 +318,9 @@ TEST_F(PreferencesFrmTest, CancelChangesNoSettingButTheyWereSavedBeforeAndThePag
         Click(Check("cbIncRefLog"));
         Click(Child<QPushButton>("btnCancel"));
     }));
-    EXPECT_EQ(AppRec.JobFile, "Unsaved");
-    EXPECT_EQ(AppRec.Inbox, before.Inbox);
-    EXPECT_EQ(AppRec.IncRefLog, before.IncRefLog);
+    EXPECT_EQ(State.App.JobFile, "Unsaved");
+    EXPECT_EQ(State.App.Inbox, before.Inbox);
+    EXPECT_EQ(State.App.IncRefLog, before.IncRefLog);
     EXPECT_FALSE(QFileInfo::exists(Temp.filePath("elsewhere")));
     EXPECT_EQ(Ini().ReadString("HVN", "JobFile", ""), "Unsaved");
 
@@ -348,7 +348,7 @@ TEST_F(PreferencesFrmTest, EnterSavesAndFileNamesThatCannotBeUsedKeepTheDialogOp
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const QString before = AppRec.*c.Setting;
+        const QString before = State.App.*c.Setting;
         EXPECT_FALSE(RunCommand([this, &c] {
             QLineEdit* box = Edit(c.Box);
             Retype(box, c.Typed);
@@ -364,7 +364,7 @@ TEST_F(PreferencesFrmTest, EnterSavesAndFileNamesThatCannotBeUsedKeepTheDialogOp
             QTest::keyClick(box, Qt::Key_Return);
         }));
         EXPECT_FALSE(Form->isVisible());
-        EXPECT_EQ(AppRec.*c.Setting, "Fixed");
-        AppRec.*c.Setting = before;
+        EXPECT_EQ(State.App.*c.Setting, "Fixed");
+        State.App.*c.Setting = before;
     }
 }

@@ -161,7 +161,7 @@ TEST_F(SetupFrmTest, AFirstStartWithoutAProjectSpaceSetsOneUpFirst) {
          });
     EXPECT_TRUE(program.Start({}));
     QTRY_COMPARE_WITH_TIMEOUT(Prompt.Pending(), std::size_t{0}, 5000);
-    EXPECT_EQ(OstraneRec.DataPath, Space);
+    EXPECT_EQ(program.State().Ostrane.DataPath, Space);
 }
 
 } // namespace

@@ -132,7 +132,7 @@ TEST_F(VarnelMainFrmTest, StartsWithACommandLineTitleAndShutsDownInOrder) {
     const int created = LogIndex("Main formCreate done.");
     const int run = LogIndex(">>---Varnel Run");
     const int activating = LogIndex(">>---Activating  Varnel: ");
-    const int temp = LogIndex("myTemp             = " + AppRec.MyTemp);
+    const int temp = LogIndex("myTemp             = " + Program->State().App.MyTemp);
     const int param = LogIndex("Command param 1 = worked example");
     const int opened = LogIndex("Project Open       = Worked Example");
     EXPECT_GE(loading, 0);
@@ -148,7 +148,7 @@ TEST_F(VarnelMainFrmTest, StartsWithACommandLineTitleAndShutsDownInOrder) {
     EXPECT_EQ(Panel(2), "LOG=OFF");
 
     // Shutdown: MyTemp loses its plain files, keeps hidden ones.
-    const QString myTemp = AppRec.MyTemp;
+    const QString myTemp = Program->State().App.MyTemp;
     WriteTestFile(myTemp + "/plain.tmp", "x");
     WriteTestFile(myTemp + "/.hidden", "x");
     Close();
@@ -207,9 +207,9 @@ TEST_F(VarnelMainFrmTest, TicksByMouseAndSpaceRefreshTheGridAndTheSummary) {
     EXPECT_EQ(count, rows);
     EXPECT_EQ(Panel(0), QString("%1 Line items %2=%3; %4=%5")
                             .arg(rows)
-                            .arg(OstraneRec.Labels.Labor1)
+                            .arg(Program->State().Ostrane.Labels.Labor1)
                             .arg(labour1, 0, 'f', 2)
-                            .arg(OstraneRec.Labels.Labor2)
+                            .arg(Program->State().Ostrane.Labels.Labor2)
                             .arg(labour2, 0, 'f', 2));
     EXPECT_TRUE(Action("tbExportHVN")->isEnabled());
 
@@ -484,7 +484,8 @@ TEST_F(VarnelMainFrmTest, OkInPreferencesEmptiesTheGridWithTheTicks) {
     auto* grid = Child<QTableView>("DBGridItems");
     ASSERT_GT(grid->model()->rowCount(), 0);
     ASSERT_TRUE(Action("tbExportHVN")->isEnabled());
-    Prompt.ExpectDialog<TPreferenceValues>("TPreferencesFrm", TPreferences::Load(AppRec));
+    Prompt.ExpectDialog<TPreferenceValues>("TPreferencesFrm",
+                                           TPreferences::Load(Program->State().App));
     Action("mnuEditPref")->trigger();
     EXPECT_NE(Checklist()->item(1)->checkState(), Qt::Checked);
     EXPECT_EQ(grid->model()->rowCount(), 0);

@@ -1,4 +1,5 @@
 #include "settings/AppRec.h"
+#include "settings/ProgramState.h"
 
 #include "platform/IniFile.h"
 #include "platform/IniValues.h"
@@ -201,16 +202,17 @@ TEST_F(AppRecTest, AnUnwritableLogIsTriedOnceMoreAfterInitAppRec) {
     EXPECT_FALSE(log.contains(QStringLiteral("Loading")));
 }
 
-TEST_F(AppRecTest, GlobalsWorkOnTheOneRecord) {
-    InitAppRec();
-    EXPECT_EQ(AppRec.ExePath, FHome);
-    EXPECT_EQ(OstraneReg.RegistryRoot, TRegRoots::LOCAL_MACHINE);
-    EXPECT_EQ(OstraneRec.SystemName, "OstraneSystem");
-    AppRec.MRUPhases = QStringList{"5"};
-    DoneAppRec();
-    EXPECT_TRUE(AppRec.MRUPhases.isEmpty());
+TEST_F(AppRecTest, AProgramStateHoldsTheRecordsAndTheRegistryReader) {
+    TProgramState state;
+    InitAppRec(state);
+    EXPECT_EQ(state.App.ExePath, FHome);
+    EXPECT_EQ(state.Reg.RegistryRoot, TRegRoots::LOCAL_MACHINE);
+    EXPECT_EQ(state.Ostrane.SystemName, "OstraneSystem");
+    state.App.MRUPhases = QStringList{"5"};
+    DoneAppRec(state);
+    EXPECT_TRUE(state.App.MRUPhases.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(FIni));
-    EXPECT_TRUE(QFileInfo::exists(FStore)) << "the global reader uses VARNEL_REGISTRY";
+    EXPECT_TRUE(QFileInfo::exists(FStore)) << "the state's reader uses VARNEL_REGISTRY";
 }
 
 } // namespace

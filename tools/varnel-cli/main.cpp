@@ -19,9 +19,8 @@
 #include "platform/ProgramPaths.h"
 #include "platform/RegistryStore.h"
 #include "platform/VersionInfo.h"
-#include "settings/AppRec.h"
 #include "settings/ImportNames.h"
-#include "settings/OstraneRec.h"
+#include "settings/ProgramState.h"
 #include "settings/ProjectSpace.h"
 #include "varnel-sample/ProjectSpaceSetup.h"
 
@@ -133,8 +132,8 @@ struct TExportOptions {
     bool DryRun = false;
 };
 
-QString HistoryFolder() {
-    return TExportHistory::Folder(AppRec.ExePath);
+QString HistoryFolder(const TProgramState& state) {
+    return TExportHistory::Folder(state.App.ExePath);
 }
 
 int UsageError(const QString& text) {
@@ -146,7 +145,7 @@ int UsageError(const QString& text) {
 // session at the project space, as the windowed program's start does. Where
 // no project space can be found, says so and how to set one up, and returns
 // false having written nothing.
-bool StartUp(TConsolePrompt& prompt, bool dryRun) {
+bool StartUp(TProgramState& state, TConsolePrompt& prompt, bool dryRun) {
     const QString store = TRegistryStore::DefaultPath();
     if (FoundProjectSpace(store, ExePath()).isEmpty()) {
         std::fprintf(stderr,
@@ -159,8 +158,8 @@ bool StartUp(TConsolePrompt& prompt, bool dryRun) {
                      store.toLocal8Bit().constData(), ExePath().toLocal8Bit().constData());
         return false;
     }
-    InitAppRec();
-    StartSession(prompt, !dryRun);
+    InitAppRec(state);
+    StartSession(state, prompt, !dryRun);
     return true;
 }
 
@@ -177,8 +176,8 @@ int SetUp(const TSetupChoice& choice) {
     }
 }
 
-int ListProjects(TConsolePrompt& prompt) {
-    TOpenProject open(prompt);
+int ListProjects(TProgramState& state, TConsolePrompt& prompt) {
+    TOpenProject open(state, prompt);
     try {
         open.OpenProjectList();
         TQuery& list = open.qryProjects();
@@ -191,7 +190,7 @@ int ListProjects(TConsolePrompt& prompt) {
         }
         list.Close();
     } catch (const std::exception& error) {
-        prompt.Message(QStringLiteral("Error - OpenActivate \r\n") + TOpenProject::SystemFolder() +
+        prompt.Message(QStringLiteral("Error - OpenActivate \r\n") + open.SystemFolder() +
                            QStringLiteral("\r\n") + ErrorText(error),
                        TMsgType::Information, TMsgButtons::Ok);
         return ExitFailed;
@@ -201,9 +200,9 @@ int ListProjects(TConsolePrompt& prompt) {
 
 // Opens the project titled `title` into `checklist`; returns an exit status
 // when it cannot.
-std::optional<int> OpenByTitle(const QString& title, TPhaseChecklist& checklist,
-                               TConsolePrompt& prompt) {
-    TOpenProject open(prompt);
+std::optional<int> OpenByTitle(TProgramState& state, const QString& title,
+                               TPhaseChecklist& checklist, TConsolePrompt& prompt) {
+    TOpenProject open(state, prompt);
     open.GetProject(title);
     if (!open.OpenRec.Selected) {
         prompt.WriteLine(QStringLiteral("varnel-cli: unknown project: ") + title);
@@ -211,18 +210,18 @@ std::optional<int> OpenByTitle(const QString& title, TPhaseChecklist& checklist,
     }
     // Reading the project's tables shows its progress on a terminal.
     TConsoleStatus status(prompt);
-    OpenChosenProject(open.OpenRec, checklist, prompt, status);
-    if (!OstraneRec.ProjectOpen)
+    OpenChosenProject(state, open.OpenRec, checklist, prompt, status);
+    if (!state.Ostrane.ProjectOpen)
         return ExitFailed;
     return std::nullopt;
 }
 
-int ListPhases(const QString& title, TConsolePrompt& prompt) {
+int ListPhases(TProgramState& state, const QString& title, TConsolePrompt& prompt) {
     TPhaseChecklist checklist;
-    if (const auto status = OpenByTitle(title, checklist, prompt))
+    if (const auto status = OpenByTitle(state, title, checklist, prompt))
         return *status;
     try {
-        MarkChangedPhases(checklist, HistoryFolder(), OstraneRec.ProjectPath);
+        MarkChangedPhases(checklist, HistoryFolder(state), state.Ostrane.ProjectPath);
     } catch (const std::exception& error) {
         prompt.WriteLine(QStringLiteral("varnel-cli: the export history cannot be read: ") +
                          ErrorText(error));
@@ -235,9 +234,10 @@ int ListPhases(const QString& title, TConsolePrompt& prompt) {
     return ExitOk;
 }
 
-int Export(const QString& title, const TExportOptions& options, TConsolePrompt& prompt) {
+int Export(TProgramState& state, const QString& title, const TExportOptions& options,
+           TConsolePrompt& prompt) {
     TPhaseChecklist checklist;
-    if (const auto status = OpenByTitle(title, checklist, prompt))
+    if (const auto status = OpenByTitle(state, title, checklist, prompt))
         return *status;
     if (options.All)
         checklist.SelectAll();
@@ -259,7 +259,7 @@ int Export(const QString& title, const TExportOptions& options, TConsolePrompt& 
     // settings, and of that copy only what the export itself keeps for the
     // project is taken back to be saved: the job number (as the window keeps
     // the one typed) and the phases exported.
-    TAppRec run = AppRec;
+    TAppRec run = state.App;
     if (options.Job)
         run.JobNumber = *options.Job;
     if (options.AsPhases)
@@ -271,10 +271,10 @@ int Export(const QString& title, const TExportOptions& options, TConsolePrompt& 
 
     TConsoleStatus status(prompt);
     prompt.SetConfirmAnswer(options.WriteBack && !options.DryRun);
-    TExportCommand command(run, OstraneRec, prompt, status);
+    TExportCommand command(run, state.Ostrane, prompt, status);
     const TExportResult result = command.Execute(checklist, [&] {
         TConsoleExportView view(prompt);
-        TExportRun exportRun(run, OstraneRec, prompt, &view);
+        TExportRun exportRun(run, state.Ostrane, prompt, &view);
         exportRun.SetDryRun(options.DryRun);
         return exportRun.Run();
     });
@@ -282,19 +282,19 @@ int Export(const QString& title, const TExportOptions& options, TConsolePrompt& 
 
     if (options.DryRun)
         return exportOk ? ExitOk : ExitFailed;
-    AppRec.JobNumber = run.JobNumber;
-    AppRec.MRUPhases = run.MRUPhases;
-    SaveSettings();
+    state.App.JobNumber = run.JobNumber;
+    state.App.MRUPhases = run.MRUPhases;
+    SaveSettings(state);
     return exportOk ? ExitOk : ExitFailed;
 }
 
-int ListWriteBacks(const QString& title, TConsolePrompt& prompt) {
+int ListWriteBacks(TProgramState& state, const QString& title, TConsolePrompt& prompt) {
     TPhaseChecklist checklist;
-    if (const auto status = OpenByTitle(title, checklist, prompt))
+    if (const auto status = OpenByTitle(state, title, checklist, prompt))
         return *status;
     TConsoleStatus status(prompt);
-    const TUndoWriteBack undo(status, prompt, TWriteBackJournal::Folder(AppRec.ExePath));
-    for (const TWriteBackJournal& journal : undo.WriteBacks(OstraneRec.ProjectPath)) {
+    const TUndoWriteBack undo(status, prompt, TWriteBackJournal::Folder(state.App.ExePath));
+    for (const TWriteBackJournal& journal : undo.WriteBacks(state.Ostrane.ProjectPath)) {
         QStringList phases;
         for (const qint64 id : journal.Phases)
             phases << QString::number(id);
@@ -306,29 +306,30 @@ int ListWriteBacks(const QString& title, TConsolePrompt& prompt) {
 }
 
 // The undo asks its question as the window does; the command is the answer.
-int UndoWriteBack(const QString& title, TConsolePrompt& prompt) {
+int UndoWriteBack(TProgramState& state, const QString& title, TConsolePrompt& prompt) {
     TPhaseChecklist checklist;
-    if (const auto status = OpenByTitle(title, checklist, prompt))
+    if (const auto status = OpenByTitle(state, title, checklist, prompt))
         return *status;
     TConsoleStatus status(prompt);
     prompt.SetConfirmAnswer(true);
-    TUndoWriteBack undo(status, prompt, TWriteBackJournal::Folder(AppRec.ExePath));
-    return UndoWriteBackCommand(undo, OstraneRec, HistoryFolder(), prompt) ? ExitOk : ExitFailed;
+    TUndoWriteBack undo(status, prompt, TWriteBackJournal::Folder(state.App.ExePath));
+    return UndoWriteBackCommand(undo, state.Ostrane, HistoryFolder(state), prompt) ? ExitOk
+                                                                                   : ExitFailed;
 }
 
 QString Number(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
 
-int ListHistory(const QString& title, TConsolePrompt& prompt) {
+int ListHistory(TProgramState& state, const QString& title, TConsolePrompt& prompt) {
     TPhaseChecklist checklist;
-    if (const auto status = OpenByTitle(title, checklist, prompt))
+    if (const auto status = OpenByTitle(state, title, checklist, prompt))
         return *status;
-    if (!TExportHistory::Exists(HistoryFolder()))
+    if (!TExportHistory::Exists(HistoryFolder(state)))
         return ExitOk;
     try {
-        TExportHistory history(HistoryFolder());
-        for (const THistoryRun& run : history.Runs(OstraneRec.ProjectPath)) {
+        TExportHistory history(HistoryFolder(state));
+        for (const THistoryRun& run : history.Runs(state.Ostrane.ProjectPath)) {
             QStringList phases;
             for (const THistoryPhase& phase : run.Phases)
                 phases << QString::number(phase.PhaseId);
@@ -348,31 +349,32 @@ int ListHistory(const QString& title, TConsolePrompt& prompt) {
 }
 
 // Sending again asks as the window does; the command is the answer.
-int SendAgainCommand(const QString& title, const QString& runText, TConsolePrompt& prompt) {
+int SendAgainCommand(TProgramState& state, const QString& title, const QString& runText,
+                     TConsolePrompt& prompt) {
     bool numeric = false;
     const qint64 id = runText.toLongLong(&numeric);
     if (!numeric)
         return UsageError(QStringLiteral("send-again takes a run number of the history"));
     TPhaseChecklist checklist;
-    if (const auto status = OpenByTitle(title, checklist, prompt))
+    if (const auto status = OpenByTitle(state, title, checklist, prompt))
         return *status;
     TConsoleStatus status(prompt);
     prompt.SetConfirmAnswer(true);
     const QString noRun =
         QStringLiteral("varnel-cli: the history of %1 has no run %2").arg(title, runText);
-    if (!TExportHistory::Exists(HistoryFolder())) {
+    if (!TExportHistory::Exists(HistoryFolder(state))) {
         prompt.WriteLine(noRun);
         return ExitUsage;
     }
     try {
-        TExportHistory history(HistoryFolder());
+        TExportHistory history(HistoryFolder(state));
         const std::optional<THistoryRun> run = history.Run(id);
-        if (!run || run->ProjectPath != OstraneRec.ProjectPath) {
+        if (!run || run->ProjectPath != state.Ostrane.ProjectPath) {
             prompt.WriteLine(
                 QStringLiteral("varnel-cli: the history of %1 has no run %2").arg(title, runText));
             return ExitUsage;
         }
-        return SendAgain(history, *run, AppRec.Inbox, OstraneRec.UserName,
+        return SendAgain(history, *run, state.App.Inbox, state.Ostrane.UserName,
                          QDateTime::currentDateTime(), prompt, status)
                    ? ExitOk
                    : ExitFailed;
@@ -394,6 +396,7 @@ std::optional<int> TaskLevel(const QString& text) {
 
 // Parses `arguments` and runs the command; returns the exit status.
 int RunCommand(const QStringList& arguments, TConsolePrompt& prompt) {
+    TProgramState state;
     QCommandLineParser parser;
     const QCommandLineOption help(QStringLiteral("help"));
     const QCommandLineOption version(QStringLiteral("version"));
@@ -481,30 +484,32 @@ int RunCommand(const QStringList& arguments, TConsolePrompt& prompt) {
     if (command == QLatin1String("projects")) {
         if (!expectArgs(1))
             return UsageError(QStringLiteral("projects takes no title"));
-        return StartUp(prompt, true) ? ListProjects(prompt) : ExitFailed;
+        return StartUp(state, prompt, true) ? ListProjects(state, prompt) : ExitFailed;
     }
     if (command == QLatin1String("phases")) {
         if (!expectArgs(2))
             return UsageError(QStringLiteral("phases takes one project title"));
-        return StartUp(prompt, true) ? ListPhases(args[1], prompt) : ExitFailed;
+        return StartUp(state, prompt, true) ? ListPhases(state, args[1], prompt) : ExitFailed;
     }
     if (command == QLatin1String("history")) {
         if (!expectArgs(2))
             return UsageError(QStringLiteral("history takes one project title"));
-        return StartUp(prompt, true) ? ListHistory(args[1], prompt) : ExitFailed;
+        return StartUp(state, prompt, true) ? ListHistory(state, args[1], prompt) : ExitFailed;
     }
     if (command == QLatin1String("send-again")) {
         if (!expectArgs(3))
             return UsageError(QStringLiteral("send-again takes a project title and a run number"));
-        return StartUp(prompt, false) ? SendAgainCommand(args[1], args[2], prompt) : ExitFailed;
+        return StartUp(state, prompt, false) ? SendAgainCommand(state, args[1], args[2], prompt)
+                                             : ExitFailed;
     }
     if (command == QLatin1String("write-backs") || command == QLatin1String("undo-write-back")) {
         if (!expectArgs(2))
             return UsageError(command + QStringLiteral(" takes one project title"));
         const bool list = command == QLatin1String("write-backs");
-        if (!StartUp(prompt, list))
+        if (!StartUp(state, prompt, list))
             return ExitFailed;
-        return list ? ListWriteBacks(args[1], prompt) : UndoWriteBack(args[1], prompt);
+        return list ? ListWriteBacks(state, args[1], prompt)
+                    : UndoWriteBack(state, args[1], prompt);
     }
     if (command != QLatin1String("export"))
         return UsageError(command.isEmpty() ? QStringLiteral("no command given")
@@ -535,7 +540,8 @@ int RunCommand(const QStringList& arguments, TConsolePrompt& prompt) {
     }
     options.WriteBack = parser.isSet(writeBack);
     options.DryRun = parser.isSet(dryRun);
-    return StartUp(prompt, options.DryRun) ? Export(args[1], options, prompt) : ExitFailed;
+    return StartUp(state, prompt, options.DryRun) ? Export(state, args[1], options, prompt)
+                                                  : ExitFailed;
 }
 
 } // namespace

@@ -19,8 +19,7 @@
 #include "estimating/OstraneSystem.h"
 #include "estimating/StatusView.h"
 #include "platform/ProgramPaths.h"
-#include "settings/AppRec.h"
-#include "settings/OstraneRec.h"
+#include "settings/ProgramState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,10 +106,11 @@ int main(int argc, char* argv[]) {
     const QString out = QString::fromLocal8Bit(argv[1]);
     try {
         QDir().mkpath(out);
-        InitAppRec();
+        TProgramState state;
+        InitAppRec(state);
         TQtPrompt prompt;
-        SetNetFileDir(prompt);
-        FillMRU();
+        SetNetFileDir(state, prompt);
+        FillMRU(state.Ostrane, state.Reg);
 
         // The set-up of a first start, the import chosen; its registry store
         // is a temporary one, which nothing is written into.
@@ -121,9 +121,9 @@ int main(int argc, char* argv[]) {
         setup.findChild<QRadioButton*>(QStringLiteral("rbImport"))->setChecked(true);
         auto* registry = setup.findChild<QLineEdit*>(QStringLiteral("edtRegistry"));
         registry->setText(
-            QDir::toNativeSeparators(OstraneRec.DataPath + QStringLiteral("/Registry.reg")));
+            QDir::toNativeSeparators(state.Ostrane.DataPath + QStringLiteral("/Registry.reg")));
         emit registry->editingFinished();
-        setup.findChild<QLineEdit*>(QStringLiteral("edtMapped"))->setText(OstraneRec.DataPath);
+        setup.findChild<QLineEdit*>(QStringLiteral("edtMapped"))->setText(state.Ostrane.DataPath);
         setup.findChild<QLabel*>(QStringLiteral("lblReason"))
             ->setText(
                 QStringLiteral("Varnel reads the projects of Ostrane from its project space: a "
@@ -135,13 +135,13 @@ int main(int argc, char* argv[]) {
         setup.hide();
 
         TLoginFrm login;
-        login.LoginUserName = OstraneRec.UserName;
+        login.LoginUserName = state.Ostrane.UserName;
         login.show();
         Shoot(login, out + QStringLiteral("/login.png"));
         login.hide();
 
-        TOpenProject logic(prompt);
-        logic.LastProject = OstraneRec.MRU[1];
+        TOpenProject logic(state, prompt);
+        logic.LastProject = state.Ostrane.MRU[1];
         TOpenProjectFrm open(logic, prompt);
         open.show();
         Shoot(open, out + QStringLiteral("/open-project.png"));
@@ -158,10 +158,10 @@ int main(int argc, char* argv[]) {
 
         // The main window: the splash page, then the clinic estimate with two
         // phases ticked and one exported before (grey).
-        TVarnelMainFrm window(prompt, {});
+        TVarnelMainFrm window(state, prompt, {});
         window.show();
         Shoot(window, out + QStringLiteral("/main-splash.png"));
-        TExportHVNFrm exportWindow(prompt, &window);
+        TExportHVNFrm exportWindow(state, prompt, &window);
         window.SetDialogs({&login, &open, nullptr, &exportWindow, nullptr});
         logic.GetProject(QStringLiteral("Riverside Clinic Fit-out"));
         window.DoOpen();
@@ -200,13 +200,13 @@ int main(int argc, char* argv[]) {
         // An export that fails, as the inbox cannot be made (a file stands
         // where it should go): the export window once the run has ended.
         // Every other box that comes up is closed.
-        const QString inbox = AppRec.Inbox;
+        const QString inbox = state.App.Inbox;
         QTemporaryDir blocked;
         QFile blocker(blocked.filePath(QStringLiteral("blocker")));
         if (!blocker.open(QIODevice::WriteOnly))
             throw std::runtime_error("cannot write " + blocker.fileName().toStdString());
         blocker.close();
-        AppRec.Inbox = blocker.fileName() + QStringLiteral("/HVNInbox");
+        state.App.Inbox = blocker.fileName() + QStringLiteral("/HVNInbox");
         phases->item(4)->setCheckState(Qt::Checked);
         bool exporting = true;
         bool shot = false;
@@ -227,13 +227,13 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(50, whenFailed);
         window.findChild<QAction*>(QStringLiteral("tbExportHVN"))->trigger();
         exporting = false;
-        AppRec.Inbox = inbox;
+        state.App.Inbox = inbox;
 
         // The export history of the estimate, the run above chosen.
         TNoStatus noStatus;
         TExportHistoryFrm history(prompt, noStatus, &window);
-        history.Load(TExportHistory::Folder(AppRec.ExePath), OstraneRec.ProjectPath, AppRec.Inbox,
-                     OstraneRec.UserName);
+        history.Load(TExportHistory::Folder(state.App.ExePath), state.Ostrane.ProjectPath,
+                     state.App.Inbox, state.Ostrane.UserName);
         history.show();
         Shoot(history, out + QStringLiteral("/export-history.png"));
         history.hide();
@@ -241,7 +241,7 @@ int main(int argc, char* argv[]) {
         // A phase sent above and changed since: the check list marks it and
         // its tip gives both totals.
         const qint64 changed = phases->item(2)->data(Qt::UserRole).toLongLong();
-        AddAnHour(OstraneRec.ProjectPath, changed);
+        AddAnHour(state.Ostrane.ProjectPath, changed);
         window.FormRepaint();
         phases->setCurrentRow(2);
         QToolTip::showText(phases->mapToGlobal(phases->visualItemRect(phases->item(2)).center()),
@@ -251,7 +251,7 @@ int main(int argc, char* argv[]) {
 
         // The preferences over the open estimate, each of the three pages,
         // then the about box.
-        TPreferences preferencesLogic(prompt);
+        TPreferences preferencesLogic(state, prompt);
         TPreferencesFrm preferences(preferencesLogic, &window);
         preferences.show();
         auto* pages = preferences.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
@@ -274,14 +274,14 @@ int main(int argc, char* argv[]) {
         preferences.findChild<QToolButton*>(QStringLiteral("SpeedButtonInbox"))->click();
         preferences.reject();
 
-        TAboutFrm about(&window);
+        TAboutFrm about(state, &window);
         about.show();
         Shoot(about, out + QStringLiteral("/about.png"));
         about.hide();
 
         // With milestone logging, the end of the list.
-        AppRec.IncMileLog = true;
-        AppRec.MileIndex = 2;
+        state.App.IncMileLog = true;
+        state.App.MileIndex = 2;
         about.show();
         auto* list = about.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
         list->moveCursor(QTextCursor::End);
