@@ -163,7 +163,27 @@ TVarnelMainFrm::TVarnelMainFrm(TProgramState& state, TPrompt& prompt, QStringLis
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         where->availableGeometry()));
 
-    // Menus.
+    BuildMenus();
+    BuildToolBar();
+    QWidget* exportPage = BuildPages();
+    BuildPhasesTab();
+    BuildCsvTab();
+    BuildStatusBar(exportPage);
+
+    // FormCreate.
+    SetButtons(false);
+    NotebookMain->setCurrentWidget(SplashPanel);
+    FirstActivate = true;
+    FProgressShown.start();
+    InitAppRec(FState);
+    DebugLog(QStringLiteral("Main formCreate done."));
+    FormResize();
+    ShowStatus(
+        3, QLocale::system().toString(QDate::currentDate(), QStringLiteral("dddd, MMMM d, yyyy")));
+}
+
+// The menus and their commands.
+void TVarnelMainFrm::BuildMenus() {
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     QAction* mnuFileOpen = mnuFile->addAction(QStringLiteral("&Open Project"));
@@ -191,7 +211,7 @@ TVarnelMainFrm::TVarnelMainFrm(TProgramState& state, TPrompt& prompt, QStringLis
     mnuEditUndoWriteBack = mnuEdit->addAction(QStringLiteral("&Undo Write-back"));
     mnuEditUndoWriteBack->setObjectName(QStringLiteral("mnuEditUndoWriteBack"));
     // The tool bar's commands, so that the keyboard reaches them too.
-    QMenu* mnuPhases = menuBar()->addMenu(QStringLiteral("&Phases"));
+    mnuPhases = menuBar()->addMenu(QStringLiteral("&Phases"));
     mnuPhases->setObjectName(QStringLiteral("mnuPhases"));
     QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -210,8 +230,10 @@ TVarnelMainFrm::TVarnelMainFrm(TProgramState& state, TPrompt& prompt, QStringLis
     connect(mnuEditUndoWriteBack, &QAction::triggered, this,
             [this] { Guarded([this] { mnuEditUndoWriteBackClick(); }); });
     connect(mnuAbout, &QAction::triggered, this, [this] { Guarded([this] { mnuAboutClick(); }); });
+}
 
-    // Tool bar.
+// The tool bar, whose commands the Phases menu holds too.
+void TVarnelMainFrm::BuildToolBar() {
     ToolBar = new TGradientToolBar(QStringLiteral("ToolBar"), this);
     addToolBar(ToolBar);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
@@ -246,8 +268,11 @@ TVarnelMainFrm::TVarnelMainFrm(TProgramState& state, TPrompt& prompt, QStringLis
             [this] { Guarded([this] { tbSelectAllClick(); }); });
     connect(tbClearAll, &QAction::triggered, this,
             [this] { Guarded([this] { tbClearAllClick(); }); });
+}
 
-    // The two pages.
+// The two pages: the splash panel and the export page with its tabs; returns
+// the export page.
+QWidget* TVarnelMainFrm::BuildPages() {
     NotebookMain = new QStackedWidget(this);
     NotebookMain->setObjectName(QStringLiteral("NotebookMain"));
     setCentralWidget(NotebookMain);
@@ -265,8 +290,11 @@ TVarnelMainFrm::TVarnelMainFrm(TProgramState& state, TPrompt& prompt, QStringLis
     NotebookMain->addWidget(exportPage);
     PageControl1 = new QTabWidget(exportPage);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    return exportPage;
+}
 
-    // Tab "Phases": the job header, the check list and the item grid.
+// Tab "Phases": the job header, the check list and the item grid.
+void TVarnelMainFrm::BuildPhasesTab() {
     auto* tabSheetPhases = new QWidget;
     tabSheetPhases->setObjectName(QStringLiteral("tabSheetPhases"));
     PageControl1->addTab(tabSheetPhases, QStringLiteral("Phases"));
@@ -346,7 +374,20 @@ TVarnelMainFrm::TVarnelMainFrm(TProgramState& state, TPrompt& prompt, QStringLis
         tabSheetPhases->addAction(action);
     }
 
-    // Tab "CSV files": the import files in the inbox.
+    // A column the user sizes keeps its width at the next fit.
+    connect(DBGridItems->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int size) {
+                if (!FFittingColumns && column >= 0 &&
+                    column < static_cast<int>(FItemWidths.size()))
+                    FItemWidths[static_cast<std::size_t>(column)] = size;
+            });
+    connect(CheckListPhase, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        Guarded([this, item] { CheckListPhaseClickCheck(item); });
+    });
+}
+
+// Tab "CSV files": the import files in the inbox.
+void TVarnelMainFrm::BuildCsvTab() {
     auto* tabSheetCSV = new QWidget;
     tabSheetCSV->setObjectName(QStringLiteral("tabSheetCSV"));
     PageControl1->addTab(tabSheetCSV, QStringLiteral("CSV files"));
@@ -384,8 +425,10 @@ TVarnelMainFrm::TVarnelMainFrm(TProgramState& state, TPrompt& prompt, QStringLis
     csv->setSpacing(0);
     csv->addWidget(pnlFileHeader);
     csv->addWidget(Shell_ListView, 1);
+}
 
-    // The status bar under the tabs, with the progress bar in panel 1.
+// The status bar under the tabs, with the progress bar in panel 1.
+void TVarnelMainFrm::BuildStatusBar(QWidget* exportPage) {
     auto* statusBar = new QStatusBar(exportPage);
     statusBar->setObjectName(QStringLiteral("StatusBar"));
     statusBar->setSizeGripEnabled(false);
@@ -424,28 +467,6 @@ TVarnelMainFrm::TVarnelMainFrm(TProgramState& state, TPrompt& prompt, QStringLis
     page->setSpacing(0);
     page->addWidget(PageControl1, 1);
     page->addWidget(statusBar);
-
-    // A column the user sizes keeps its width at the next fit.
-    connect(DBGridItems->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int column, int, int size) {
-                if (!FFittingColumns && column >= 0 &&
-                    column < static_cast<int>(FItemWidths.size()))
-                    FItemWidths[static_cast<std::size_t>(column)] = size;
-            });
-    connect(CheckListPhase, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        Guarded([this, item] { CheckListPhaseClickCheck(item); });
-    });
-
-    // FormCreate.
-    SetButtons(false);
-    NotebookMain->setCurrentWidget(SplashPanel);
-    FirstActivate = true;
-    FProgressShown.start();
-    InitAppRec(FState);
-    DebugLog(QStringLiteral("Main formCreate done."));
-    FormResize();
-    ShowStatus(
-        3, QLocale::system().toString(QDate::currentDate(), QStringLiteral("dddd, MMMM d, yyyy")));
 }
 
 TVarnelMainFrm::~TVarnelMainFrm() {

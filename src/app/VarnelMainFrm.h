@@ -92,6 +92,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The construction's steps, in their order.
+    void BuildMenus();
+    void BuildToolBar();
+    QWidget* BuildPages();
+    void BuildPhasesTab();
+    void BuildCsvTab();
+    void BuildStatusBar(QWidget* exportPage);
     void FormActivate();
     void FirstActivation();
     void FormResize();
@@ -167,5 +174,6 @@ private:
     QProgressBar* pbStatus;
     QPushButton* btnCancel;
     QMenu* mnuFile;
+    QMenu* mnuPhases;
     std::array<QAction*, 5> FFileItems{};
 };
