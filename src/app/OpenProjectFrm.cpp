@@ -33,92 +33,10 @@ TOpenProjectFrm::TOpenProjectFrm(TOpenProject& logic, TPrompt& prompt, QWidget* 
     setWindowTitle(QStringLiteral("Select Project to Open"));
     setSizeGripEnabled(true);
 
-    // The project space box and the (never enabled) button beside it.
-    QWidget* pnlCombo1 = Panel(this, QStringLiteral("pnlCombo1"), 41);
-    cbDirPath = new QComboBox(pnlCombo1);
-    cbDirPath->setObjectName(QStringLiteral("cbDirPath"));
-    cbDirPath->setEditable(true);
-    cbDirPath->setInsertPolicy(QComboBox::NoInsert);
-    cbDirPath->setCompleter(nullptr);
-    cbDirPath->setToolTip(QStringLiteral("Other projects spaces"));
-    cbDirPath->setAccessibleName(QStringLiteral("Other projects spaces"));
-    QPalette green = cbDirPath->palette();
-    green.setColor(QPalette::Base, MoneyGreen);
-    cbDirPath->setPalette(green);
-    btnAddPath = new QPushButton(QStringLiteral("+"), pnlCombo1);
-    btnAddPath->setObjectName(QStringLiteral("btnAddPath"));
-    btnAddPath->setFixedWidth(20);
-    btnAddPath->setEnabled(false);
-    btnAddPath->setAutoDefault(false);
-    auto* combo1 = new QHBoxLayout(pnlCombo1);
-    combo1->setContentsMargins(4, 8, 4, 4);
-    combo1->setSpacing(4);
-    combo1->addWidget(cbDirPath, 1);
-    combo1->addWidget(btnAddPath);
-
-    // The incremental title search, as wide as the project space box.
-    QWidget* pnlCombo2 = Panel(this, QStringLiteral("pnlCombo2"), 41);
-    wwDBLookupCombo = new QComboBox(pnlCombo2);
-    wwDBLookupCombo->setObjectName(QStringLiteral("wwDBLookupCombo"));
-    wwDBLookupCombo->setEditable(true);
-    wwDBLookupCombo->setInsertPolicy(QComboBox::NoInsert);
-    wwDBLookupCombo->setCompleter(nullptr);
-    wwDBLookupCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    wwDBLookupCombo->setToolTip(QStringLiteral("Incremental title search"));
-    wwDBLookupCombo->setAccessibleName(QStringLiteral("Incremental title search"));
-    auto* combo2 = new QHBoxLayout(pnlCombo2);
-    combo2->setContentsMargins(4, 4, 28, 8);
-    combo2->addWidget(wwDBLookupCombo);
-
-    // The project list.
-    QWidget* pnlUnder = Panel(this, QStringLiteral("pnlUnder"), 0);
-    dbGridProjects = new TMySortGrid(pnlUnder);
-    dbGridProjects->setObjectName(QStringLiteral("dbGridProjects"));
-    dbGridProjects->setAccessibleName(QStringLiteral("Projects"));
-    dbGridProjects->Prompt = &FPrompt;
-    dbGridProjects->DefaultSortAscending = true;
-    dbGridProjects->FillFullWidth = true;
-    dbGridProjects->SetIndicator(true);
-    dbGridProjects->SetColLines(true);
-    dbGridProjects->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    dbGridProjects->SetDataSet(&FLogic.qryProjects(),
-                               {{QStringLiteral("LongName"), QStringLiteral("Project Title"), 40},
-                                {QStringLiteral("ShortName"), QStringLiteral("Folder"), 20},
-                                {QStringLiteral("Modified"), QStringLiteral("Last Modified"), 16}});
-    dbGridProjects->OnCalcCellColors = [](TCellColors& cell) {
-        // Black on white, white on the selection, every fourth visible row tinted.
-        cell.Font = Qt::black;
-        if (cell.Highlighted) {
-            cell.Font = Qt::white;
-            return;
-        }
-        cell.Brush = (cell.VisibleRow + 1) % 4 == 0
-                         ? QApplication::palette().color(QPalette::ToolTipBase)
-                         : QColor(Qt::white);
-    };
-    auto* under = new QVBoxLayout(pnlUnder);
-    under->setContentsMargins(0, 0, 0, 0);
-    under->addWidget(dbGridProjects);
-    wwDBLookupCombo->setModel(&dbGridProjects->Model());
-    wwDBLookupCombo->setModelColumn(0);
-
-    // Open and Cancel at the right.
-    QWidget* pnlButtons = Panel(this, QStringLiteral("pnlButtons"), 42);
-    btnOk = new QPushButton(QStringLiteral("&Open"), pnlButtons);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), pnlButtons);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    for (QPushButton* button : {btnOk, btnCancel})
-        button->setMinimumWidth(77);
-    auto* buttons = new QHBoxLayout(pnlButtons);
-    buttons->setContentsMargins(8, 10, 8, 8);
-    buttons->setSpacing(4);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-
+    QWidget* pnlCombo1 = BuildProjectSpaceBox();
+    QWidget* pnlCombo2 = BuildTitleSearch();
+    QWidget* pnlUnder = BuildProjectList();
+    QWidget* pnlButtons = BuildButtons();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -149,6 +67,104 @@ TOpenProjectFrm::TOpenProjectFrm(TOpenProject& logic, TPrompt& prompt, QWidget* 
     connect(dbGridProjects, &QAbstractItemView::doubleClicked, this,
             &TOpenProjectFrm::dbGridProjectsDblClick);
     connect(this, &QDialog::finished, this, &TOpenProjectFrm::FormCloseQuery);
+}
+
+// The project space box and the (never enabled) button beside it.
+QWidget* TOpenProjectFrm::BuildProjectSpaceBox() {
+    QWidget* pnlCombo1 = Panel(this, QStringLiteral("pnlCombo1"), 41);
+    cbDirPath = new QComboBox(pnlCombo1);
+    cbDirPath->setObjectName(QStringLiteral("cbDirPath"));
+    cbDirPath->setEditable(true);
+    cbDirPath->setInsertPolicy(QComboBox::NoInsert);
+    cbDirPath->setCompleter(nullptr);
+    cbDirPath->setToolTip(QStringLiteral("Other projects spaces"));
+    cbDirPath->setAccessibleName(QStringLiteral("Other projects spaces"));
+    QPalette green = cbDirPath->palette();
+    green.setColor(QPalette::Base, MoneyGreen);
+    cbDirPath->setPalette(green);
+    btnAddPath = new QPushButton(QStringLiteral("+"), pnlCombo1);
+    btnAddPath->setObjectName(QStringLiteral("btnAddPath"));
+    btnAddPath->setFixedWidth(20);
+    btnAddPath->setEnabled(false);
+    btnAddPath->setAutoDefault(false);
+    auto* combo1 = new QHBoxLayout(pnlCombo1);
+    combo1->setContentsMargins(4, 8, 4, 4);
+    combo1->setSpacing(4);
+    combo1->addWidget(cbDirPath, 1);
+    combo1->addWidget(btnAddPath);
+    return pnlCombo1;
+}
+
+// The incremental title search, as wide as the project space box.
+QWidget* TOpenProjectFrm::BuildTitleSearch() {
+    QWidget* pnlCombo2 = Panel(this, QStringLiteral("pnlCombo2"), 41);
+    wwDBLookupCombo = new QComboBox(pnlCombo2);
+    wwDBLookupCombo->setObjectName(QStringLiteral("wwDBLookupCombo"));
+    wwDBLookupCombo->setEditable(true);
+    wwDBLookupCombo->setInsertPolicy(QComboBox::NoInsert);
+    wwDBLookupCombo->setCompleter(nullptr);
+    wwDBLookupCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    wwDBLookupCombo->setToolTip(QStringLiteral("Incremental title search"));
+    wwDBLookupCombo->setAccessibleName(QStringLiteral("Incremental title search"));
+    auto* combo2 = new QHBoxLayout(pnlCombo2);
+    combo2->setContentsMargins(4, 4, 28, 8);
+    combo2->addWidget(wwDBLookupCombo);
+    return pnlCombo2;
+}
+
+// The project list.
+QWidget* TOpenProjectFrm::BuildProjectList() {
+    QWidget* pnlUnder = Panel(this, QStringLiteral("pnlUnder"), 0);
+    dbGridProjects = new TMySortGrid(pnlUnder);
+    dbGridProjects->setObjectName(QStringLiteral("dbGridProjects"));
+    dbGridProjects->setAccessibleName(QStringLiteral("Projects"));
+    dbGridProjects->Prompt = &FPrompt;
+    dbGridProjects->DefaultSortAscending = true;
+    dbGridProjects->FillFullWidth = true;
+    dbGridProjects->SetIndicator(true);
+    dbGridProjects->SetColLines(true);
+    dbGridProjects->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dbGridProjects->SetDataSet(&FLogic.qryProjects(),
+                               {{QStringLiteral("LongName"), QStringLiteral("Project Title"), 40},
+                                {QStringLiteral("ShortName"), QStringLiteral("Folder"), 20},
+                                {QStringLiteral("Modified"), QStringLiteral("Last Modified"), 16}});
+    dbGridProjects->OnCalcCellColors = [](TCellColors& cell) {
+        // Black on white, white on the selection, every fourth visible row tinted.
+        cell.Font = Qt::black;
+        if (cell.Highlighted) {
+            cell.Font = Qt::white;
+            return;
+        }
+        cell.Brush = (cell.VisibleRow + 1) % 4 == 0
+                         ? QApplication::palette().color(QPalette::ToolTipBase)
+                         : QColor(Qt::white);
+    };
+    auto* under = new QVBoxLayout(pnlUnder);
+    under->setContentsMargins(0, 0, 0, 0);
+    under->addWidget(dbGridProjects);
+    wwDBLookupCombo->setModel(&dbGridProjects->Model());
+    wwDBLookupCombo->setModelColumn(0);
+    return pnlUnder;
+}
+
+// Open and Cancel at the right.
+QWidget* TOpenProjectFrm::BuildButtons() {
+    QWidget* pnlButtons = Panel(this, QStringLiteral("pnlButtons"), 42);
+    btnOk = new QPushButton(QStringLiteral("&Open"), pnlButtons);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), pnlButtons);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    for (QPushButton* button : {btnOk, btnCancel})
+        button->setMinimumWidth(77);
+    auto* buttons = new QHBoxLayout(pnlButtons);
+    buttons->setContentsMargins(8, 10, 8, 8);
+    buttons->setSpacing(4);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    return pnlButtons;
 }
 
 TOpenProjectFrm::~TOpenProjectFrm() = default;

@@ -34,6 +34,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The construction's steps, in their order; each returns its panel.
+    QWidget* BuildProjectSpaceBox();
+    QWidget* BuildTitleSearch();
+    QWidget* BuildProjectList();
+    QWidget* BuildButtons();
     void FormActivate();
     void cbDirPathChange(const QString& text);
     void btnOkClick();

@@ -54,7 +54,38 @@ TPreferencesFrm::TPreferencesFrm(TPreferences& logic, QWidget* parent)
     setObjectName(QStringLiteral("TPreferencesFrm"));
     setWindowTitle(QStringLiteral("Edit Varnel Preferences"));
     // The controls are created in their tab order.
+    QLabel* pnlTop = BuildTop();
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setFixedHeight(290);
+    BuildExportPage();
+    BuildTasksPage();
+    BuildLoggingPage();
+    QLayout* buttons = BuildButtons();
 
+    auto* pages = new QVBoxLayout;
+    pages->setContentsMargins(4, 0, 4, 0);
+    pages->addWidget(PageControl1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnlTop);
+    layout->addLayout(pages);
+    layout->addLayout(buttons);
+    setFixedSize(QSize(592, 366).expandedTo(minimumSizeHint()));
+
+    connect(SpeedButtonInbox, &QToolButton::clicked, this, &TPreferencesFrm::SpeedButtonInboxClick);
+    connect(rgTasksItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            rgTasksClick();
+    });
+    connect(cbIncMileLog, &QCheckBox::toggled, this, &TPreferencesFrm::cbIncMileLogClick);
+    connect(btnOk, &QPushButton::clicked, this, &TPreferencesFrm::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// The heading above the pages.
+QLabel* TPreferencesFrm::BuildTop() {
     auto* pnlTop = new QLabel(QStringLiteral("Please provide Export settings:"), this);
     pnlTop->setObjectName(QStringLiteral("pnlTop"));
     pnlTop->setFixedHeight(40);
@@ -68,12 +99,11 @@ TPreferencesFrm::TPreferencesFrm(TPreferences& logic, QWidget* parent)
     topFont.setPointSize(12);
     topFont.setBold(true);
     pnlTop->setFont(topFont);
+    return pnlTop;
+}
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setFixedHeight(290);
-
-    // "Export": the inbox, the import files' names and their header line.
+// "Export": the inbox, the import files' names and their header line.
+void TPreferencesFrm::BuildExportPage() {
     QWidget* tabExport = Page(PageControl1, QStringLiteral("tabExport"), QStringLiteral("Export"));
     SpeedButtonInbox = new QToolButton(tabExport);
     SpeedButtonInbox->setObjectName(QStringLiteral("SpeedButtonInbox"));
@@ -128,8 +158,10 @@ TPreferencesFrm::TPreferencesFrm(TPreferences& logic, QWidget* parent)
     exportLayout->addLayout(inbox);
     exportLayout->addLayout(groups);
     exportLayout->addStretch(1);
+}
 
-    // "Tasks": the grouping, and beside its items the tasks it gives.
+// "Tasks": the grouping, and beside its items the tasks it gives.
+void TPreferencesFrm::BuildTasksPage() {
     QWidget* tabTasks = Page(PageControl1, QStringLiteral("tabTasks"), QStringLiteral("Tasks"));
     auto* rgTasks = new QGroupBox(QStringLiteral("Labor task grouping"), tabTasks);
     rgTasks->setObjectName(QStringLiteral("rgTasks"));
@@ -160,8 +192,10 @@ TPreferencesFrm::TPreferencesFrm(TPreferences& logic, QWidget* parent)
     auto* tasksLayout = new QVBoxLayout(tabTasks);
     tasksLayout->setContentsMargins(8, 8, 8, 8);
     tasksLayout->addWidget(rgTasks);
+}
 
-    // "Logging": what an export writes back into the project.
+// "Logging": what an export writes back into the project.
+void TPreferencesFrm::BuildLoggingPage() {
     QWidget* tabLogging =
         Page(PageControl1, QStringLiteral("tabLogging"), QStringLiteral("Logging"));
     auto* gbTags = new QGroupBox(QStringLiteral("Log type"), tabLogging);
@@ -189,7 +223,10 @@ TPreferencesFrm::TPreferencesFrm(TPreferences& logic, QWidget* parent)
     loggingLayout->setContentsMargins(8, 8, 8, 8);
     loggingLayout->addWidget(gbTags, 1);
     loggingLayout->addStretch(1);
+}
 
+// Ok and Cancel, in a row of their own.
+QLayout* TPreferencesFrm::BuildButtons() {
     btnOk = new QPushButton(QStringLiteral("&Ok"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     // Enter in any box saves, as Ok does.
@@ -204,26 +241,7 @@ TPreferencesFrm::TPreferencesFrm(TPreferences& logic, QWidget* parent)
     buttons->addStretch(1);
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
-
-    auto* pages = new QVBoxLayout;
-    pages->setContentsMargins(4, 0, 4, 0);
-    pages->addWidget(PageControl1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(pnlTop);
-    layout->addLayout(pages);
-    layout->addLayout(buttons);
-    setFixedSize(QSize(592, 366).expandedTo(minimumSizeHint()));
-
-    connect(SpeedButtonInbox, &QToolButton::clicked, this, &TPreferencesFrm::SpeedButtonInboxClick);
-    connect(rgTasksItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked)
-            rgTasksClick();
-    });
-    connect(cbIncMileLog, &QCheckBox::toggled, this, &TPreferencesFrm::cbIncMileLogClick);
-    connect(btnOk, &QPushButton::clicked, this, &TPreferencesFrm::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    return buttons;
 }
 
 std::optional<TPreferenceValues> TPreferencesFrm::Execute() {

@@ -9,6 +9,8 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -40,6 +42,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The construction's steps, in their order.
+    QLabel* BuildTop();
+    void BuildExportPage();
+    void BuildTasksPage();
+    void BuildLoggingPage();
+    QLayout* BuildButtons();
     void FormActivate();
     void SpeedButtonInboxClick();
     void rgTasksClick();
