@@ -56,12 +56,12 @@ int TBatchMove::Execute() {
     QString name = FDestination->TableName();
     if (!name.contains(QLatin1Char('.')))
         name += QStringLiteral(".db");
-    if (const auto existing = FindTableFile(folder, name)) {
-        DeleteParadoxTable(*existing);
+    if (const auto existing = FindTableFile(folder, name, Session().FileEnv())) {
+        DeleteParadoxTable(*existing, Session().FileEnv());
         Session().TableChanged(*existing);
     }
     const std::filesystem::path file = folder / name.toStdString();
-    TParadoxWriter writer(file, defs);
+    TParadoxWriter writer(file, defs, 0, 1252, Session().FileEnv());
     std::vector<TValue> values(columns.size());
     int count = 0;
     for (FSource->First(); !FSource->Eof(); FSource->Next()) {

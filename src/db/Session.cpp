@@ -2,13 +2,14 @@
 
 #include "db/DataSet.h"
 #include "db/format/DBEngineError.h"
+#include "db/format/FileEnv.h"
 #include "db/sql/SqlEngine.h"
 
 #include <QDir>
 
 #include <algorithm>
 
-TSession::TSession() = default;
+TSession::TSession() : FFileEnv(&TFileEnv::Default()) {}
 TSession::~TSession() = default;
 
 TSession& Session() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 class TDataSet;
+class TFileEnv;
 class TSqlEngine;
 
 // The process-wide database session: its two directory settings, the open
@@ -29,6 +30,12 @@ public:
     const QString& PrivateDir() const { return FPrivateDir; }
     void SetPrivateDir(const QString& dir);
 
+    // The file layer the tables, the write-back, its journal and its undo
+    // open their files through: the operating system's, unless a test gave
+    // another (which must outlive its use).
+    TFileEnv& FileEnv() const { return *FFileEnv; }
+    void SetFileEnv(TFileEnv& env) { FFileEnv = &env; }
+
     // Tells the SQL cache that a table file was written or deleted by us.
     void TableChanged(const std::filesystem::path& file);
     TSqlEngine& SqlEngine();
@@ -48,6 +55,7 @@ private:
     QString FPrivateDir;
     std::vector<TDataSet*> FOpen;
     std::unique_ptr<TSqlEngine> FSqlEngine;
+    TFileEnv* FFileEnv;
 };
 
 // The one session of the process.

@@ -104,7 +104,7 @@ void WriteSidecar(const std::filesystem::path& table, const std::vector<TIndexDe
 std::unique_ptr<TOpenFile> LockRecord(const std::filesystem::path& table, qint64 offset,
                                       const QString& displayName) {
     std::unique_ptr<TOpenFile> handle;
-    TIoStatus status = TFileEnv::Default().OpenWrite(table, handle);
+    TIoStatus status = Session().FileEnv().OpenWrite(table, handle);
     if (status.Ok())
         status = handle->LockByte(RecordLockOffset(offset));
     if (status.Error() == TIoError::Busy)
@@ -140,14 +140,14 @@ void TTable::SetTableName(const QString& name) {
 
 bool TTable::Exists() const {
     return !FDatabaseName.isEmpty() && !FTableName.isEmpty() &&
-           FindTableFile(FDatabaseName.toStdString(), FTableName).has_value();
+           FindTableFile(FDatabaseName.toStdString(), FTableName, Session().FileEnv()).has_value();
 }
 
 std::filesystem::path TTable::ResolvedFile() const {
     if (FTableName.isEmpty())
         throw EDBEngineError(DBErrorCode::NotFound, QStringLiteral("The table has no table name"));
     const std::filesystem::path folder = FDatabaseName.toStdString();
-    const auto file = FindTableFile(folder, FTableName);
+    const auto file = FindTableFile(folder, FTableName, Session().FileEnv());
     if (!file)
         throw EDBEngineError(DBErrorCode::NotFound,
                              QStringLiteral("Table does not exist: %1")
@@ -165,10 +165,10 @@ QString TTable::DisplayName() const {
 
 void TTable::DoOpen(std::vector<TFieldDef>& fields) {
     FFile = ResolvedFile();
-    FHold = std::make_unique<TTableHold>(FFile, false, TFileEnv::Default());
+    FHold = std::make_unique<TTableHold>(FFile, false, Session().FileEnv());
     FSourceRows.clear();
     try {
-        FParadox = TParadoxTable::Open(FFile);
+        FParadox = TParadoxTable::Open(FFile, 1252, Session().FileEnv());
         FParadox->ForEachRecord([this](const TRecordView& record) {
             const auto bytes = record.Bytes();
             FSourceRows.push_back({record.Position(), {bytes.begin(), bytes.end()}});
@@ -296,7 +296,7 @@ void TTable::Post() {
         std::vector<TFieldChange> changes;
         for (const auto& [field, value] : PendingChanges())
             changes.push_back({field, value});
-        UpdateRecordInPlace(FFile, r.Pos, r.Bytes, changes);
+        UpdateRecordInPlace(FFile, r.Pos, r.Bytes, changes, Session().FileEnv());
         Session().TableChanged(FFile);
         FParadox->ReadAt(r.Pos, [&r](const TRecordView& record) {
             const auto bytes = record.Bytes();
@@ -354,7 +354,7 @@ bool TTable::FindKey(const std::vector<TValue>& key) {
 std::vector<TIndexDef> TTable::IndexDefs() const {
     if (FParadox)
         return ReadIndexDefs(*FParadox);
-    return ReadIndexDefs(*TParadoxTable::Open(ResolvedFile()));
+    return ReadIndexDefs(*TParadoxTable::Open(ResolvedFile(), 1252, Session().FileEnv()));
 }
 
 std::vector<TIndexDef> TTable::ReadIndexDefs(const TParadoxTable& paradox) const {
@@ -374,7 +374,7 @@ std::vector<TIndexDef> TTable::ReadIndexDefs(const TParadoxTable& paradox) const
 
 void TTable::ChangeSecondaryIndexes(const std::function<void(std::vector<TIndexDef>&)>& change) {
     const std::filesystem::path file = ResolvedFile();
-    const TTableHold hold(file, true, TFileEnv::Default());
+    const TTableHold hold(file, true, Session().FileEnv());
     std::vector<TIndexDef> defs = ReadSidecar(file);
     change(defs);
     WriteSidecar(file, defs);
@@ -385,7 +385,8 @@ void TTable::AddIndex(const TIndexDef& index) {
         throw EDBEngineError(
             DBErrorCode::General,
             QStringLiteral("A primary index cannot be added: %1").arg(DisplayName()));
-    const std::unique_ptr<TParadoxTable> paradox = TParadoxTable::Open(ResolvedFile());
+    const std::unique_ptr<TParadoxTable> paradox =
+        TParadoxTable::Open(ResolvedFile(), 1252, Session().FileEnv());
     for (const QString& field : index.Fields)
         if (paradox->FieldIndex(field) < 0)
             throw EDBEngineError(
@@ -425,7 +426,7 @@ void TTable::DeleteTable() {
         throw EDBEngineError(DBErrorCode::General,
                              QStringLiteral("Cannot delete an open table: %1").arg(DisplayName()));
     const std::filesystem::path file = ResolvedFile();
-    DeleteParadoxTable(file);
+    DeleteParadoxTable(file, Session().FileEnv());
     QFile::remove(PathText(IndexSidecarFile(file)));
     Session().TableChanged(file);
 }

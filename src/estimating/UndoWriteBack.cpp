@@ -28,18 +28,19 @@ TUndoWriteBack::TUndoWriteBack(TStatusView& view, TPrompt& prompt, QString journ
     : FView(view), FPrompt(prompt), FJournalFolder(std::move(journalFolder)) {}
 
 std::vector<TWriteBackJournal> TUndoWriteBack::WriteBacks(const QString& projectPath) const {
-    const auto table = FindTableFile(projectPath.toStdString(), QStringLiteral("OSTR_PRD.db"));
+    TFileEnv& env = Session().FileEnv();
+    const auto table = FindTableFile(projectPath.toStdString(), QStringLiteral("OSTR_PRD.db"), env);
     if (!table)
         return {};
-    return TWriteBackJournal::List(
-        FJournalFolder, QFileInfo(QString::fromStdString(table->string())).canonicalFilePath());
+    return TWriteBackJournal::List(FJournalFolder, TWriteBackJournal::TableName(*table), env);
 }
 
 TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
     const std::filesystem::path file = journal.Table.toStdString();
     // Like the write-back, the undo takes the table for its whole run.
-    const TTableWriterHold hold(file, TFileEnv::Default());
-    const auto table = TParadoxTable::Open(file);
+    TFileEnv& env = Session().FileEnv();
+    const TTableWriterHold hold(file, env);
+    const auto table = TParadoxTable::Open(file, 1252, env);
 
     // A table whose key or written fields are no longer those journalled
     // (rebuilt since) is left alone.
@@ -89,7 +90,7 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
     // batch stages it, and all are written together at the end (or what was
     // staged, when the undo is cancelled or a record refuses).
     TUndoResult result;
-    TRecordBatch batch(table->FileName());
+    TRecordBatch batch(table->FileName(), env);
     int staged = 0;
     const auto commit = [&] {
         batch.Commit();
@@ -166,7 +167,7 @@ bool TUndoWriteBack::Execute(const QString& title, const QString& projectPath) {
         return false;
     }
     FUndoneJournal = latest.File;
-    const TIoStatus removed = TFileEnv::Default().Remove(latest.File.toStdString());
+    const TIoStatus removed = Session().FileEnv().Remove(latest.File.toStdString());
     FView.ShowStatus(QStringLiteral("Write-back of %1 undone: %2 records restored")
                          .arg(date)
                          .arg(result.Restored));

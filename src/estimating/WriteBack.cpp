@@ -1,6 +1,7 @@
 #include "estimating/WriteBack.h"
 
 #include "db/Field.h"
+#include "db/Session.h"
 #include "db/Table.h"
 #include "db/format/DBEngineError.h"
 #include "db/format/FileLock.h"
@@ -103,6 +104,7 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
     // holds the table's lock from the reading of its line items to the end.
     std::optional<TRecordBatch> batch;
     try {
+        TFileEnv& env = Session().FileEnv();
         TTable located;
         located.SetDatabaseName(projectPath);
         located.SetTableName(QStringLiteral("OSTR_PRD.db"));
@@ -114,8 +116,8 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
         }
         // Taken before anything is read, so that a second write-back is
         // refused while nothing has changed.
-        hold.emplace(file, TFileEnv::Default());
-        batch.emplace(file);
+        hold.emplace(file, env);
+        batch.emplace(file, env);
         const TParadoxTable& table = batch->Table();
         const int phaseField = FieldNumber(table, QStringLiteral("Link_Phs"));
         for (const auto& [number, name] : TargetFields(table)) {
@@ -123,7 +125,7 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
             journal.FieldNames << name;
         }
         journal.KeyFields = table.KeyFieldCount();
-        journal.Table = QFileInfo(QString::fromStdString(file.string())).canonicalFilePath();
+        journal.Table = TWriteBackJournal::TableName(file);
         for (const qint64 id : phaseIds)
             items[id];
         table.ForEachRecord([&](const TRecordView& record) {
@@ -163,16 +165,18 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
     std::optional<TJournalWriter> writer;
     if (!journal.Records.empty()) {
         try {
-            writer.emplace(journal, FJournalFolder, QFileInfo(projectPath).fileName());
+            writer.emplace(journal, FJournalFolder, QFileInfo(projectPath).fileName(),
+                           Session().FileEnv());
             result.Journal = journal.File;
         } catch (const std::exception& error) {
             return fail(QStringLiteral(
                             "The write-back changed nothing: its journal cannot be written\r\n") +
                         ErrorText(error));
         }
-        const auto journals = TWriteBackJournal::Heads(FJournalFolder, journal.Table);
+        const auto journals =
+            TWriteBackJournal::Heads(FJournalFolder, journal.Table, Session().FileEnv());
         for (std::size_t i = 0; i + KeptWriteBacks < journals.size(); ++i)
-            (void)TFileEnv::Default().Remove(journals[i].File.toStdString());
+            (void)Session().FileEnv().Remove(journals[i].File.toStdString());
     }
 
     const QString milestone = MilestoneField();

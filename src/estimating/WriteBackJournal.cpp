@@ -187,6 +187,12 @@ QString TWriteBackJournal::Folder(const QString& programFolder) {
     return programFolder + QStringLiteral("/WriteBacks");
 }
 
+QString TWriteBackJournal::TableName(const std::filesystem::path& file) {
+    const QString path = QString::fromStdString(file.string());
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
 namespace {
 
 std::optional<TWriteBackJournal> Read(const QString& file, TFileEnv& env, bool headOnly) {

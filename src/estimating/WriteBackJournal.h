@@ -51,6 +51,9 @@ struct TWriteBackJournal {
 
     // The journal folder below the program folder.
     static QString Folder(const QString& programFolder);
+    // How journals name the table `file`: its canonical path, or the path
+    // as given where it is not on disk (a test's in-memory file layer).
+    static QString TableName(const std::filesystem::path& file);
     // The journals of the table `table` in `folder`, oldest first. A journal
     // whose header or records were cut short (a crash before the write-back
     // changed anything) or that cannot be read is passed over.

@@ -1,6 +1,7 @@
 #include "export/ExportHistory.h"
 
 #include "db/Query.h"
+#include "db/Session.h"
 #include "db/format/FileEnv.h"
 #include "db/format/ParadoxTable.h"
 #include "db/sql/SqliteDatabase.h"
@@ -461,7 +462,7 @@ bool SendAgain(TExportHistory& history, const THistoryRun& run, const QString& i
     std::vector<TImportFile> files;
     try {
         files = history.Files(run);
-        SendImportFiles(inbox, run.Bases, files, TFileEnv::Default());
+        SendImportFiles(inbox, run.Bases, files, Session().FileEnv());
     } catch (const std::exception& error) {
         prompt.Message(QStringLiteral("Nothing was sent: the inbox and its backups are as they "
                                       "were.\r\n") +

@@ -1,5 +1,6 @@
 #include "export/ExportRun.h"
 
+#include "db/Session.h"
 #include "db/format/FileEnv.h"
 #include "estimating/ErrorText.h"
 #include "estimating/PhaseChecklist.h"
@@ -179,7 +180,7 @@ void TExportRun::SendPending() {
         files.push_back({file.Base, ImportFileBytes(file.Lines)});
     if (!FDryRun)
         SendImportFiles(FAppRec.Inbox, {FAppRec.JobFile, FAppRec.SubJobsFile, FAppRec.TasksFile},
-                        files, TFileEnv::Default());
+                        files, Session().FileEnv());
     for (const TPendingFile& file : FPending) {
         AppendLog(file.Base);
         for (const QString& line : file.Lines)
