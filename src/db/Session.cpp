@@ -58,6 +58,7 @@ void TSession::TableChanged(const std::filesystem::path& file) {
 TSqlEngine& TSession::SqlEngine() {
     if (!FSqlEngine)
         FSqlEngine = std::make_unique<TSqlEngine>();
+    FSqlEngine->SetFileEnv(*FFileEnv);
     return *FSqlEngine;
 }
 

@@ -48,12 +48,19 @@ TExportRun::~TExportRun() {
     // for the shutdown's emptying of MyTemp.
     try {
         tblTmp.SetDatabaseName(WorkFolder());
-        if (QFileInfo::exists(WorkFolder() + QLatin1Char('/') + WorkTableFile)) {
+        if (WorkTableExists()) {
             tblTmp.DeleteTable();
         }
     } catch (const std::exception& error) {
         DebugLog(ErrorText(error));
     }
+}
+
+bool TExportRun::WorkTableExists() const {
+    // Anything by that name is in the way of the new table, a folder too
+    // (which only the disk has: the in-memory file layer holds files alone).
+    const QString path = WorkFolder() + QLatin1Char('/') + WorkTableFile;
+    return Session().FileEnv().IsFile(path.toStdString()) || QFileInfo(path).isDir();
 }
 
 QString TExportRun::WorkFolder() const {
@@ -258,7 +265,7 @@ TQuery& TExportRun::MoveSource() {
 void TExportRun::BuildWorkTable() {
     tblTmp.Close();
     tblTmp.SetDatabaseName(WorkFolder());
-    if (QFileInfo::exists(WorkFolder() + QLatin1Char('/') + WorkTableFile)) {
+    if (WorkTableExists()) {
         tblTmp.DeleteTable();
     }
     for (TQuery* query : {&qryMoveLib, &qryMoveCat, &qryMoveTask}) {

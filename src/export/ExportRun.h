@@ -89,6 +89,7 @@ public:
 
     // The work table's folder: MyTemp, or the private folder of a dry run.
     QString WorkFolder() const;
+    bool WorkTableExists() const;
 
 private:
     struct TPendingFile {

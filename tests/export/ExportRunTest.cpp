@@ -3,8 +3,13 @@
 
 #include "db/BatchMove.h"
 #include "db/Query.h"
+#include "db/Session.h"
 #include "db/Table.h"
+#include "db/format/MemFileEnv.h"
+#include "db/sql/SqlEngine.h"
 #include "estimating/PhaseChecklist.h"
+#include "estimating/StatusView.h"
+#include "estimating/WriteBack.h"
 #include "export/ExportQueries.h"
 #include "export/ExportRun.h"
 #include "export/ExportView.h"
@@ -471,6 +476,56 @@ TEST_F(ExportRunTest, DryRunLogsEverythingAndChangesNothing) {
     ASSERT_TRUE(RunExport(nullptr, true));
     EXPECT_TRUE(ExportOk);
     EXPECT_FALSE(QFileInfo::exists(FDir.filePath(QStringLiteral("none"))));
+}
+
+// The whole export and write-back of the worked example on the in-memory
+// file layer: the import files hold the bytes an export on disk sends, the
+// line items are marked in memory, and nothing of the project on disk changes.
+TEST_F(ExportRunTest, TheExportAndTheWriteBackRunOnTheInMemoryFileLayer) {
+    ASSERT_TRUE(RunExport());
+    const auto sentOnDisk = FilesBelow(App.Inbox);
+    ASSERT_TRUE(QDir(App.Inbox).removeRecursively());
+    const auto project = FilesBelow(Project);
+    TFileImage files;
+    for (const auto& [name, bytes] : project)
+        files[(Project + QLatin1Char('/') + name).toStdString()] = {bytes.begin(), bytes.end()};
+    TMemFileEnv memory(files);
+    TWriteBackResult written;
+    {
+        Session().SetFileEnv(memory);
+        Session().SqlEngine().Clear();
+        const bool exported = RunExport();
+        struct : TStatusView {
+            void ShowStatus(const QString&) override {}
+            void SetProgressMaximum(int) override {}
+            void SetProgressPosition(int) override {}
+        } status;
+        TWriteBack writeBack(status, Prompt, FDir.filePath(QStringLiteral("journals")));
+        writeBack.IncRefLog = true;
+        written = writeBack.DoLogging({12, 15}, Project);
+        Session().SetFileEnv(TFileEnv::Default());
+        Session().SqlEngine().Clear();
+        ASSERT_TRUE(exported);
+    }
+    EXPECT_TRUE(written.Ok()) << written.Error.toStdString();
+    EXPECT_EQ(written.Written, 5);
+    for (const auto& [name, bytes] : sentOnDisk) {
+        if (name.startsWith(QStringLiteral("backups/")))
+            continue;
+        const auto inMemory = memory.Contents(Inbox(name).toStdString());
+        ASSERT_TRUE(inMemory) << name.toStdString();
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(inMemory->data()),
+                             static_cast<qsizetype>(inMemory->size())),
+                  bytes)
+            << name.toStdString();
+    }
+    EXPECT_EQ(FilesBelow(App.Inbox), (std::map<QString, QByteArray>{}));
+    EXPECT_EQ(FilesBelow(Project), project);
+    const auto items = memory.Contents((Project + QStringLiteral("/ostr_prd.db")).toStdString());
+    ASSERT_TRUE(items);
+    EXPECT_NE(QByteArray(reinterpret_cast<const char*>(items->data()),
+                         static_cast<qsizetype>(items->size())),
+              project.at(QStringLiteral("ostr_prd.db")));
 }
 
 } // namespace

@@ -220,7 +220,7 @@ public:
 
     // The internal name of the table `name` of `folder`, loaded when needed.
     QString Resolve(const std::filesystem::path& folder, const QString& name) {
-        const auto file = FindTableFile(folder, name);
+        const auto file = FindTableFile(folder, name, *FEnv);
         if (!file)
             throw EDBEngineError(
                 DBErrorCode::NotFound,
@@ -244,7 +244,7 @@ public:
     }
 
     TLoaded Load(const std::filesystem::path& file) {
-        const auto table = TParadoxTable::Open(file);
+        const auto table = TParadoxTable::Open(file, 1252, *FEnv);
         TLoaded loaded;
         loaded.File = file;
         loaded.Fields = table->Fields();
@@ -492,6 +492,7 @@ public:
     }
 
     int FLoadCount = 0;
+    TFileEnv* FEnv = &TFileEnv::Default();
 
 private:
     const std::function<void(qint64, qint64)>& FProgress; // the engine's Progress
@@ -501,6 +502,10 @@ private:
 
 TSqlEngine::TSqlEngine() : FImpl(std::make_unique<TImpl>(Progress)) {}
 TSqlEngine::~TSqlEngine() = default;
+
+void TSqlEngine::SetFileEnv(TFileEnv& env) {
+    FImpl->FEnv = &env;
+}
 
 TSqlResult TSqlEngine::Run(const std::filesystem::path& folder, const QString& sql) {
     return FImpl->Run(folder, sql);

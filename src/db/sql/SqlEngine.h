@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class TFileEnv;
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,6 +34,11 @@ public:
     TSqlResult Run(const std::filesystem::path& folder, const QString& sql);
     // The SQLite text that Run would execute, with the tables loaded.
     QString Translate(const std::filesystem::path& folder, const QString& sql);
+
+    // The file layer the tables are read through (the operating system's
+    // unless set). A table on another layer is read again for every query, as
+    // the cache knows a file by its size and time of change on disk.
+    void SetFileEnv(TFileEnv& env);
 
     // Forgets the cached copy of `file` (any letter case of the same path).
     void Invalidate(const std::filesystem::path& file);
