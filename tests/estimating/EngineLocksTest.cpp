@@ -1,21 +1,14 @@
 #include "EstimatingFixture.h"
 
 #include "estimating/EngineLocks.h"
-#include "estimating/StatusView.h"
 #include "estimating/UndoWriteBack.h"
 #include "estimating/WriteBack.h"
 #include "estimating/WriteBackJournal.h"
+#include "support/StatusTexts.h"
 
 #include <QFileInfo>
 
 namespace {
-
-class TSilentView : public TStatusView {
-public:
-    void ShowStatus(const QString&) override {}
-    void SetProgressMaximum(int) override {}
-    void SetProgressPosition(int) override {}
-};
 
 // The question as the write-back and the undo ask it, for `names` in the
 // project folder `folder`.
@@ -55,7 +48,7 @@ TEST_F(EstimatingTest, TheEnginesLockFilesMakeTheWriteBackAndTheUndoAsk) {
     WriteTestFile(folder + "/PDOXUSRS.LCK", "");
     WriteTestFile(folder + "/ostr_prd.lck", "");
     const QString question = Question(folder, {"PDOXUSRS.LCK", "ostr_prd.lck"});
-    TSilentView view;
+    TStatusTexts view;
     TWriteBack writeBack(view, Prompt, TWriteBackJournal::Folder(Home));
     writeBack.IncMileLog = true;
 

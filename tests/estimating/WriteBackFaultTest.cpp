@@ -5,11 +5,11 @@
 // byte for byte.
 #include "EstimatingFixture.h"
 #include "support/FaultFileEnv.h"
+#include "support/StatusTexts.h"
 
 #include "db/Session.h"
-#include "db/sql/SqlEngine.h"
 #include "db/format/ParadoxTable.h"
-#include "estimating/StatusView.h"
+#include "db/sql/SqlEngine.h"
 #include "estimating/UndoWriteBack.h"
 #include "estimating/WriteBack.h"
 #include "platform/Prompt.h"
@@ -37,12 +37,6 @@ public:
     QString BrowseFolder(const QString&, const QString&) override { return {}; }
     QString BrowseFile(const QString&, const QString&, const QString&) override { return {}; }
     void Print(const TPrintJob&) override {}
-};
-
-struct TNoView : TStatusView {
-    void ShowStatus(const QString&) override {}
-    void SetProgressMaximum(int) override {}
-    void SetProgressPosition(int) override {}
 };
 
 // While it lives, the session's files are those of `env`.
@@ -93,7 +87,7 @@ protected:
 
     void WriteBack() const {
         TYesPrompt prompt;
-        TNoView view;
+        TStatusTexts view;
         TWriteBack writeBack(view, prompt, Journals);
         writeBack.IncMileLog = true;
         writeBack.IncRefLog = true;
@@ -105,7 +99,7 @@ protected:
     // The undo of the newest journalled write-back in `files`, on `env`.
     void Undo() const {
         TYesPrompt prompt;
-        TNoView view;
+        TStatusTexts view;
         TUndoWriteBack undo(view, prompt, Journals);
         const auto journals = undo.WriteBacks(Project);
         if (!journals.empty())

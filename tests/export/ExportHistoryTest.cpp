@@ -3,11 +3,11 @@
 #include "db/Session.h"
 #include "db/sql/SqlEngine.h"
 #include "db/sql/SqliteDatabase.h"
-#include "estimating/StatusView.h"
 #include "export/ExportHistory.h"
 #include "export/ImportFile.h"
 #include "settings/ImportNames.h"
 #include "support/ChildProcess.h"
+#include "support/StatusTexts.h"
 #include "support/TestFiles.h"
 
 #include <QCryptographicHash>
@@ -15,13 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct TStatusTexts : TStatusView {
-    QStringList Texts;
-    void ShowStatus(const QString& text) override { Texts << text; }
-    void SetProgressMaximum(int) override {}
-    void SetProgressPosition(int) override {}
-};
 
 QString Sha256(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());

@@ -8,7 +8,6 @@
 #include "db/format/MemFileEnv.h"
 #include "db/sql/SqlEngine.h"
 #include "estimating/PhaseChecklist.h"
-#include "estimating/StatusView.h"
 #include "estimating/WriteBack.h"
 #include "export/ExportQueries.h"
 #include "export/ExportRun.h"
@@ -19,6 +18,7 @@
 #include "settings/OstraneRec.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPrompt.h"
+#include "support/StatusTexts.h"
 #include "support/TestFiles.h"
 #include "varnel-sample/SampleSpace.h"
 
@@ -495,11 +495,7 @@ TEST_F(ExportRunTest, TheExportAndTheWriteBackRunOnTheInMemoryFileLayer) {
         Session().SetFileEnv(memory);
         Session().SqlEngine().Clear();
         const bool exported = RunExport();
-        struct : TStatusView {
-            void ShowStatus(const QString&) override {}
-            void SetProgressMaximum(int) override {}
-            void SetProgressPosition(int) override {}
-        } status;
+        TStatusTexts status;
         TWriteBack writeBack(status, Prompt, FDir.filePath(QStringLiteral("journals")));
         writeBack.IncRefLog = true;
         written = writeBack.DoLogging({12, 15}, Project);

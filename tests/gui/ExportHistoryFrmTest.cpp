@@ -1,8 +1,8 @@
 #include "GuiFixture.h"
 
 #include "app/ExportHistoryFrm.h"
-#include "estimating/StatusView.h"
 #include "export/ExportHistory.h"
+#include "support/StatusTexts.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -11,13 +11,6 @@
 #include <QTableView>
 
 namespace {
-
-struct TStatusTexts : TStatusView {
-    QStringList Texts;
-    void ShowStatus(const QString& text) override { Texts << text; }
-    void SetProgressMaximum(int) override {}
-    void SetProgressPosition(int) override {}
-};
 
 // The dialog over a history of two runs of one project (and one of another).
 class ExportHistoryFrmTest : public GuiTest {
