@@ -96,13 +96,13 @@ void TExportHistoryFrm::BuildButtons() {
 }
 
 void TExportHistoryFrm::Load(const QString& historyFolder, const QString& projectPath,
-                             const QString& inbox, const QString& user) {
+                             const TAppRec& app, const QString& user) {
     // With no history yet the grid stays empty and none is made.
     FHistory = TExportHistory::Exists(historyFolder)
                    ? std::make_unique<TExportHistory>(historyFolder)
                    : nullptr;
     FProjectPath = projectPath;
-    FInbox = inbox;
+    FApp = &app;
     FUser = user;
     FSent = false;
     Reload();
@@ -148,7 +148,7 @@ void TExportHistoryFrm::btnSendAgainClick() {
     const THistoryRun* run = ChosenRun();
     if (!run)
         return;
-    if (SendAgain(*FHistory, *run, FInbox, FUser, Now(), FPrompt, FStatus)) {
+    if (SendAgain(*FHistory, *run, *FApp, FUser, Now(), FPrompt, FStatus)) {
         FSent = true;
         Reload();
     }

@@ -17,6 +17,7 @@ class QSortFilterProxyModel;
 class QTableView;
 class TPrompt;
 class TStatusView;
+struct TAppRec;
 
 // "Export History": the runs of the open project in a grid that sorts by a
 // click on a column's title, newest first; the chosen run's details and log
@@ -32,9 +33,9 @@ public:
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
     // Reads the runs of the project in `projectPath` from the history in
-    // `historyFolder`; a sending again goes into `inbox` under `user`.
-    // Raises the history's errors.
-    void Load(const QString& historyFolder, const QString& projectPath, const QString& inbox,
+    // `historyFolder`; a sending again goes into the inbox of `app` (which
+    // must outlive the dialog's use) under `user`. Raises the history's errors.
+    void Load(const QString& historyFolder, const QString& projectPath, const TAppRec& app,
               const QString& user);
 
     // Shows the dialog modally until Close; returns whether a run was sent again.
@@ -54,7 +55,7 @@ private:
     TStatusView& FStatus;
     std::unique_ptr<TExportHistory> FHistory;
     QString FProjectPath;
-    QString FInbox;
+    const TAppRec* FApp = nullptr;
     QString FUser;
     std::vector<THistoryRun> FRuns;
     bool FSent = false;

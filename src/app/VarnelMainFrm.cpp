@@ -795,7 +795,7 @@ void TVarnelMainFrm::mnuFileExportHistoryClick() {
     form.Now = Now;
     try {
         form.Load(TExportHistory::Folder(FState.App.ExePath), FState.Ostrane.ProjectPath,
-                  FState.App.Inbox, FState.Ostrane.UserName);
+                  FState.App, FState.Ostrane.UserName);
     } catch (const std::exception& error) {
         FPrompt.Message(QStringLiteral("The export history cannot be read\r\n") + ErrorText(error),
                         TMsgType::Error, TMsgButtons::Ok);

@@ -12,6 +12,7 @@
 #include "export/ExportQueries.h"
 #include "platform/DebugLog.h"
 #include "platform/Prompt.h"
+#include "settings/AppRec.h"
 #include "settings/OstraneRec.h"
 
 #include <QCryptographicHash>
@@ -451,7 +452,7 @@ void MarkChangedPhases(TPhaseChecklist& checklist, const QString& historyFolder,
     }
 }
 
-bool SendAgain(TExportHistory& history, const THistoryRun& run, const QString& inbox,
+bool SendAgain(TExportHistory& history, const THistoryRun& run, const TAppRec& app,
                const QString& user, const QDateTime& now, TPrompt& prompt, TStatusView& status) {
     const QString date = run.When.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
     if (prompt.Message(QStringLiteral("Send the files of the export of %1 again? The files now in "
@@ -462,7 +463,11 @@ bool SendAgain(TExportHistory& history, const THistoryRun& run, const QString& i
     std::vector<TImportFile> files;
     try {
         files = history.Files(run);
-        SendImportFiles(inbox, run.Bases, files, Session().FileEnv());
+        QStringList bases = run.Bases;
+        for (const QString& base : {app.JobFile, app.SubJobsFile, app.TasksFile})
+            if (!bases.contains(base))
+                bases << base;
+        SendImportFiles(app.Inbox, bases, files, Session().FileEnv());
     } catch (const std::exception& error) {
         prompt.Message(QStringLiteral("Nothing was sent: the inbox and its backups are as they "
                                       "were.\r\n") +
@@ -470,7 +475,7 @@ bool SendAgain(TExportHistory& history, const THistoryRun& run, const QString& i
                        TMsgType::Error, TMsgButtons::Ok);
         return false;
     }
-    status.ShowStatus(QStringLiteral("Export of %1 sent again to %2").arg(date, inbox));
+    status.ShowStatus(QStringLiteral("Export of %1 sent again to %2").arg(date, app.Inbox));
     THistoryRun again = run;
     again.When = now;
     again.User = user;

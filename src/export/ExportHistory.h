@@ -18,6 +18,7 @@ class TPrompt;
 class TSqliteDatabase;
 class TStatusView;
 class TUndoWriteBack;
+struct TAppRec;
 struct TOstraneRec;
 
 // One exported phase as the history keeps it: its labour as the project held
@@ -169,12 +170,14 @@ std::vector<THistoryPhase> PhaseLabor(const QString& projectPath, const QStringL
 void MarkChangedPhases(TPhaseChecklist& checklist, const QString& historyFolder,
                        const QString& projectPath);
 
-// Sends the files of `run` into `inbox` again, as an export sends its files
-// (the current ones to backups first), after asking "Send the files of the
-// export of <date> again? ...". Records the sending as a run of its own
+// Sends the files of `run` into the inbox of `app` again, as an export sends
+// its files (the current ones to backups first), after asking "Send the files
+// of the export of <date> again? ...". The current files under the names the
+// settings now give go to the backups too, so that the inbox never holds two
+// generations. Records the sending as a run of its own
 // (user and time given) and shows "Export of <date> sent again to <inbox>".
 // A kept file that is missing or damaged, or a failed send, is shown and
 // nothing is sent; a sending the history cannot keep is shown after it.
 // Returns whether the files were sent.
-bool SendAgain(TExportHistory& history, const THistoryRun& run, const QString& inbox,
+bool SendAgain(TExportHistory& history, const THistoryRun& run, const TAppRec& app,
                const QString& user, const QDateTime& now, TPrompt& prompt, TStatusView& status);

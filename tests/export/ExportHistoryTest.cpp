@@ -93,11 +93,11 @@ TEST_F(ExportHistoryTest, SendAgainBringsBackTheExactBytes) {
             .arg(oldest.When.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
 
     Prompt.ExpectMessage(question, TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::No);
-    EXPECT_FALSE(SendAgain(history, oldest, App.Inbox, "estimator", now, Prompt, status));
+    EXPECT_FALSE(SendAgain(history, oldest, App, "estimator", now, Prompt, status));
     EXPECT_EQ(FilesBelow(App.Inbox), second);
 
     Prompt.ExpectMessage(question, TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::Yes);
-    EXPECT_TRUE(SendAgain(history, oldest, App.Inbox, "estimator", now, Prompt, status));
+    EXPECT_TRUE(SendAgain(history, oldest, App, "estimator", now, Prompt, status));
     std::map<QString, QByteArray> expected;
     for (const auto& [name, bytes] : first)
         if (!name.startsWith(QStringLiteral("backups/")))
@@ -127,9 +127,41 @@ TEST_F(ExportHistoryTest, SendAgainBringsBackTheExactBytes) {
                            QStringLiteral(" is not the file the export sent: it has been changed "
                                           "or damaged"),
                        TMsgType::Error, TMsgButtons::Ok);
-    EXPECT_FALSE(SendAgain(history, oldest, App.Inbox, "estimator", now, Prompt, status));
+    EXPECT_FALSE(SendAgain(history, oldest, App, "estimator", now, Prompt, status));
     EXPECT_EQ(FilesBelow(App.Inbox), before);
     EXPECT_EQ(history.Runs(Project).size(), 3u);
+}
+
+// With the import files' names changed since the run, its files go back
+// under the names it sent, and the current files under the new names go to
+// the backups: the inbox holds one generation.
+TEST_F(ExportHistoryTest, SendAgainAfterTheNamesChangedLeavesOneGeneration) {
+    ASSERT_TRUE(RunExport());
+    const auto first = FilesBelow(App.Inbox);
+    App.JobFile = QStringLiteral("HJob");
+    App.SubJobsFile = QStringLiteral("HSub");
+    App.TasksFile = QStringLiteral("HTask");
+    ASSERT_TRUE(RunExport());
+    TExportHistory history(Folder());
+    const THistoryRun oldest = history.Runs(Project).back();
+    TStatusTexts status;
+    Prompt.ExpectMessage(QStringLiteral("Send the files of the export of %1 again? The files now "
+                                        "in the inbox move to its backups folder.")
+                             .arg(oldest.When.toString(QStringLiteral("yyyy-MM-dd hh:mm"))),
+                         TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::Yes);
+    ASSERT_TRUE(
+        SendAgain(history, oldest, App, "estimator", QDateTime::currentDateTime(), Prompt, status));
+    QStringList inInbox;
+    for (const auto& [name, bytes] : FilesBelow(App.Inbox)) {
+        if (name.startsWith(QStringLiteral("backups/")))
+            continue;
+        inInbox << name;
+        EXPECT_EQ(bytes, first.at(name)) << name.toStdString();
+    }
+    EXPECT_EQ(inInbox, (QStringList{"Job.csv", "SubJobs.csv", "Tasks.csv"}));
+    for (const char* moved : {"HJob.csv", "HSub.csv", "HTask.csv"})
+        EXPECT_TRUE(QFileInfo::exists(Inbox(QStringLiteral("backups/") + QLatin1String(moved))))
+            << moved;
 }
 
 // The newest KeptRuns runs of a project are kept; the 51st drops the oldest,

@@ -2,6 +2,7 @@
 
 #include "app/ExportHistoryFrm.h"
 #include "export/ExportHistory.h"
+#include "settings/AppRec.h"
 #include "support/StatusTexts.h"
 
 #include <QAbstractItemModel>
@@ -37,7 +38,11 @@ protected:
         record(Project, 9, "job 9\r\n", 1);
         record(Project, 10, "job 10\r\n", 2);
         record("/another/project", 11, "job 11\r\n", 3);
-        Form.Load(Folder, Project, Inbox, "estimator");
+        App.Inbox = Inbox;
+        App.JobFile = "Job";
+        App.SubJobsFile = "SubJobs";
+        App.TasksFile = "Tasks";
+        Form.Load(Folder, Project, App, "estimator");
         Form.Now = [] { return QDateTime(QDate(2026, 3, 4), QTime(9, 30)); };
         Grid = Named<QTableView>(Form, "dbGridHistory");
         Details = Named<QPlainTextEdit>(Form, "memoRunDetails");
@@ -50,6 +55,7 @@ protected:
     const QString Project = "/projects/WORKEX";
     QString Folder;
     QString Inbox;
+    TAppRec App;
     TStatusTexts Status;
     TExportHistoryFrm Form{Prompt, Status};
     QTableView* Grid = nullptr;

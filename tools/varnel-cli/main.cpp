@@ -374,7 +374,7 @@ int SendAgainCommand(TProgramState& state, const QString& title, const QString& 
                 QStringLiteral("varnel-cli: the history of %1 has no run %2").arg(title, runText));
             return ExitUsage;
         }
-        return SendAgain(history, *run, state.App.Inbox, state.Ostrane.UserName,
+        return SendAgain(history, *run, state.App, state.Ostrane.UserName,
                          QDateTime::currentDateTime(), prompt, status)
                    ? ExitOk
                    : ExitFailed;

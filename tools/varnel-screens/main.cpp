@@ -233,7 +233,7 @@ int main(int argc, char* argv[]) {
         TNoStatus noStatus;
         TExportHistoryFrm history(prompt, noStatus, &window);
         history.Load(TExportHistory::Folder(state.App.ExePath), state.Ostrane.ProjectPath,
-                     state.App.Inbox, state.Ostrane.UserName);
+                     state.App, state.Ostrane.UserName);
         history.show();
         Shoot(history, out + QStringLiteral("/export-history.png"));
         history.hide();
