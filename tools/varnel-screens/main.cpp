@@ -242,8 +242,12 @@ int main(int argc, char* argv[]) {
         // its tip gives both totals.
         const qint64 changed = phases->item(2)->data(Qt::UserRole).toLongLong();
         AddAnHour(state.Ostrane.ProjectPath, changed);
+        // As Preferences' Ok reads the project again: the check list, then
+        // the grid of the ticked phases (none now).
         window.FormRepaint();
-        phases->setCurrentRow(2);
+        window.RefreshItems();
+        phases->clearSelection();
+        QTest::qWait(100);
         QToolTip::showText(phases->mapToGlobal(phases->visualItemRect(phases->item(2)).center()),
                            phases->item(2)->toolTip(), phases);
         Shoot(window, out + QStringLiteral("/main-changed-phase.png"));
