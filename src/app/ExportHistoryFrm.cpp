@@ -24,6 +24,8 @@ TExportHistoryFrm::~TExportHistoryFrm() {
 
 namespace {
 
+constexpr int PhasesColumn = 4;
+
 // A number of the grid with a fixed count of decimals, as the import files
 // and the log show it.
 std::function<QString(const TValue&)> Decimals(int decimals) {
@@ -114,6 +116,11 @@ void TExportHistoryFrm::Reload() {
     FRows.Open();
     dbGridHistory->sortByColumn(0, Qt::DescendingOrder);
     dbGridHistory->resizeColumnsToContents();
+    // A run of many phases would push the totals out of sight: the names
+    // are cut to a width of their own, and the details below list them all.
+    const int phasesWidth = dbGridHistory->fontMetrics().averageCharWidth() * 24;
+    if (dbGridHistory->columnWidth(PhasesColumn) > phasesWidth)
+        dbGridHistory->setColumnWidth(PhasesColumn, phasesWidth);
     // Fitting the columns fitted the last one too; it takes the rest again.
     dbGridHistory->horizontalHeader()->setStretchLastSection(false);
     dbGridHistory->horizontalHeader()->setStretchLastSection(true);

@@ -32,6 +32,9 @@ protected:
             run.LaborHours = hours;
             run.LaborCost = 10 * hours;
             run.Phases = {{12, "A100", hours, 10 * hours}};
+            // The oldest run sent 200 more phases.
+            for (qint64 id = 100; minute == 1 && id < 300; ++id)
+                run.Phases.push_back({id, QString("P%1").arg(id), 0, 0});
             run.Log = "Horvane Export - log of " + QString::number(minute);
             history.Record(run, {{"Job", job}, {"Tasks", "tasks\r\n"}});
         };
@@ -84,6 +87,9 @@ TEST_F(ExportHistoryFrmTest, ListsTheProjectsRunsNewestFirstWithTheChosenOnesDet
     QTest::keyClick(Grid, Qt::Key_Down);
     EXPECT_TRUE(Details->toPlainText().startsWith("Run 1, sent 2026-03-02 10:01:00"));
     EXPECT_EQ(Form.ChosenRun()->Id, 1);
+
+    // The phases' names take no more than their share, whatever their number.
+    EXPECT_LE(Grid->columnWidth(4), Grid->fontMetrics().averageCharWidth() * 24);
 
     // Hours 9 and 10: by text "10" would come first.
     Grid->sortByColumn(5, Qt::AscendingOrder);
