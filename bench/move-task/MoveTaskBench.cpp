@@ -25,7 +25,8 @@ namespace {
 // The phase filter with every phase of the project ticked.
 QString AllPhasesFilter(const QString& folder) {
     QStringList parts;
-    const auto table = TParadoxTable::Open((folder + "/phase.db").toStdString());
+    const auto table =
+        TParadoxTable::Open((folder + "/phase.db").toStdString(), 1252, TFileEnv::Default());
     table->ForEachRecord([&parts](const TRecordView& r) {
         parts << QStringLiteral("(PhaseID=%1)").arg(std::get<qint64>(r.Value(0)));
         return true;

@@ -34,7 +34,7 @@ void Generate(const std::filesystem::path& file, int records) {
          Field("Link_prod", TFieldType::Long), Field("Qty", TFieldType::Number),
          Field("LabQty1", TFieldType::Number), Field("M1", TFieldType::Long),
          Field("Stamp", TFieldType::Timestamp), Field("REFERENCE", TFieldType::Alpha, 40)},
-        1);
+        1, 1252, TFileEnv::Default());
     for (int i = 1; i <= records; ++i) {
         writer.Append(
             {qint64{i}, qint64{i % 40 + 1}, qint64{i % 997 + 1}, i * 0.5,
@@ -54,7 +54,7 @@ struct TTotals {
 };
 
 TTotals ReadOurs(const std::filesystem::path& file) {
-    const auto table = TParadoxTable::Open(file);
+    const auto table = TParadoxTable::Open(file, 1252, TFileEnv::Default());
     const int fields = static_cast<int>(table->Fields().size());
     TTotals totals;
     table->ForEachRecord([&](const TRecordView& record) {

@@ -42,7 +42,8 @@ void WriteProjectList(const QString& system, int count) {
                                         SampleField("ShortName", TFieldType::Alpha, 40),
                                         SampleField("Modified", TFieldType::Timestamp, 8),
                                         SampleField("Password", TFieldType::Alpha, 10),
-                                        SampleField("ReservedLibrary", TFieldType::Short, 2)}));
+                                        SampleField("ReservedLibrary", TFieldType::Short, 2)}),
+                          0, 1252, TFileEnv::Default());
     for (int i = 0; i < count; ++i) {
         const int n = (i * 7919) % count;
         writer.Append({QStringLiteral("Project %1 Tender").arg(n, 5, 10, QLatin1Char('0')),

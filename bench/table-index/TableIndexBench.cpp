@@ -25,7 +25,7 @@ void WriteItems(const QString& file, qint64 records) {
                           NumberFields({SampleField("Id", TFieldType::Long, 4),
                                         SampleField("Description", TFieldType::Alpha, 40),
                                         SampleField("Qty", TFieldType::Number, 8)}),
-                          1);
+                          1, 1252, TFileEnv::Default());
     for (qint64 i = 1; i <= records; ++i)
         writer.Append({i, QStringLiteral("Item %1 of the tender").arg((i * 7919) % records),
                        static_cast<double>(i) * 0.5});

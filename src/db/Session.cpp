@@ -57,7 +57,7 @@ void TSession::TableChanged(const std::filesystem::path& file) {
 
 TSqlEngine& TSession::SqlEngine() {
     if (!FSqlEngine)
-        FSqlEngine = std::make_unique<TSqlEngine>();
+        FSqlEngine = std::make_unique<TSqlEngine>(*FFileEnv);
     FSqlEngine->SetFileEnv(*FFileEnv);
     return *FSqlEngine;
 }

@@ -58,16 +58,15 @@ struct TWriteBackJournal {
     // whose header or records were cut short (a crash before the write-back
     // changed anything) or that cannot be read is passed over.
     static std::vector<TWriteBackJournal> List(const QString& folder, const QString& table,
-                                               TFileEnv& env = TFileEnv::Default());
+                                               TFileEnv& env);
     // The journals of `table` in `folder` as List finds them, oldest first,
     // but of each only its head (File, Table, When, Phases) is read: what
     // choosing the journals to remove needs. A journal whose records are
     // damaged counts here.
     static std::vector<TWriteBackJournal> Heads(const QString& folder, const QString& table,
-                                                TFileEnv& env = TFileEnv::Default());
+                                                TFileEnv& env);
     // Reads a journal file; std::nullopt when it is incomplete or damaged.
-    static std::optional<TWriteBackJournal> Load(const QString& file,
-                                                 TFileEnv& env = TFileEnv::Default());
+    static std::optional<TWriteBackJournal> Load(const QString& file, TFileEnv& env);
 };
 
 // Writes a journal: the constructor writes the header and every record into a
@@ -80,7 +79,7 @@ class TJournalWriter {
 public:
     // `shortName` starts the file name; `journal.File` is set to the path.
     TJournalWriter(TWriteBackJournal& journal, const QString& folder, const QString& shortName,
-                   TFileEnv& env = TFileEnv::Default());
+                   TFileEnv& env);
     ~TJournalWriter();
     void Written(std::size_t record, std::size_t field, const QByteArray& bytes);
     void Finish();

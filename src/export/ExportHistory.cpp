@@ -370,7 +370,8 @@ QString LaborTablesStamp(const QString& projectPath) {
     // unseen; an estimator's edit after an export is no such change.
     QStringList stamp;
     for (const char* name : {"ostr_cst.db", "ostr_prd.db", "product.db", "phase.db"}) {
-        const auto file = FindTableFile(projectPath.toStdString(), QLatin1String(name));
+        const auto file =
+            FindTableFile(projectPath.toStdString(), QLatin1String(name), Session().FileEnv());
         std::error_code error;
         const auto size = file ? std::filesystem::file_size(*file, error) : 0;
         const auto changed = file ? std::filesystem::last_write_time(*file, error)

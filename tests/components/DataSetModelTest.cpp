@@ -26,7 +26,8 @@ protected:
                               NumberFields({SampleField("Num", TFieldType::Long, 4),
                                             SampleField("Name", TFieldType::Alpha, 20),
                                             SampleField("Stamp", TFieldType::Timestamp, 8),
-                                            SampleField("Notes", TFieldType::Memo, 11)}));
+                                            SampleField("Notes", TFieldType::Memo, 11)}),
+                              0, 1252, TFileEnv::Default());
         for (int i = 0; i < rows; ++i)
             writer.Append({qint64(i), QString("item %1").arg(rows - i),
                            QDateTime(QDate(2026, 3, 1), QTime(i % 2 ? 13 : 0, 0), Qt::UTC),

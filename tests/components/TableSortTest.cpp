@@ -190,7 +190,7 @@ protected:
                                             SampleField("Code", TFieldType::Alpha, 8),
                                             SampleField("Name", TFieldType::Alpha, 20),
                                             SampleField("Grp", TFieldType::Long, 4)}),
-                              keys);
+                              keys, 1252, TFileEnv::Default());
         writer.Append({qint64(1), QString("C1"), QString("gamma"), qint64(2)});
         writer.Append({qint64(2), QString("C2"), QString("alpha"), qint64(1)});
         writer.Append({qint64(3), QString("C3"), QString("Beta"), qint64(1)});
@@ -261,7 +261,8 @@ TEST_F(TableSortTest, EachChangeOfDirectionReplacesTheIndexOfTheSharedCutName) {
     for (int i = 1; i <= 123; ++i)
         fields.push_back(SampleField(qPrintable(QString("F%1").arg(i)), TFieldType::Long, 4));
     {
-        TParadoxWriter writer(Dir.filePath("wide.db").toStdString(), NumberFields(fields), 1);
+        TParadoxWriter writer(Dir.filePath("wide.db").toStdString(), NumberFields(fields), 1, 1252,
+                              TFileEnv::Default());
         for (int row = 0; row < 3; ++row) {
             std::vector<TValue> values(123, TValue(qint64(row)));
             values[122] = qint64(10 - row);

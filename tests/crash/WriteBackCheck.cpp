@@ -41,8 +41,8 @@ int Check(const char* beforeFile, const char* afterFile, const QString& mileston
         std::fprintf(stderr, "write-back-check: %s\n", qPrintable(what));
         ++breaches;
     };
-    const auto before = TParadoxTable::Open(beforeFile);
-    const auto after = TParadoxTable::Open(afterFile);
+    const auto before = TParadoxTable::Open(beforeFile, 1252, TFileEnv::Default());
+    const auto after = TParadoxTable::Open(afterFile, 1252, TFileEnv::Default());
     after->Validate();
     const TRecords old = Records(*before, false);
     const TRecords now = Records(*after, true);

@@ -46,7 +46,7 @@ void WriteTable(const std::filesystem::path& file, const std::vector<TCol>& cols
         d.Number = static_cast<int>(defs.size()) + 1;
         defs.push_back(d);
     }
-    TParadoxWriter writer(file, defs, keys);
+    TParadoxWriter writer(file, defs, keys, 1252, TFileEnv::Default());
     for (const auto& row : rows)
         writer.Append(row);
     writer.Commit();

@@ -266,7 +266,7 @@ TEST_F(QueryTest, TablesAreCachedUntilTheirFileChanges) {
     EXPECT_EQ(engine.LoadCount(), loads);
 
     // Rewritten by someone else: size and time differ, the new rows are read.
-    DeleteParadoxTable(Project / "phase.db");
+    DeleteParadoxTable(Project / "phase.db", TFileEnv::Default());
     WriteTable(Project / "phase.db",
                {{"Link_Phs", TFieldType::Long}, {"Name", TFieldType::Alpha, 20}},
                {{qint64(12), QString("Walls renamed")},

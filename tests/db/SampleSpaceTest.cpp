@@ -61,7 +61,7 @@ TEST_F(SampleSpaceTest, ClinicLabourByTaskMatchesSumsFromTheFiles) {
     const std::filesystem::path folder = (Space + "/Projects/RIVERSIDE").toStdString();
     auto read = [&folder](const char* name,
                           const std::function<void(const TRecordView&, const TParadoxTable&)>& f) {
-        const auto t = TParadoxTable::Open(folder / name);
+        const auto t = TParadoxTable::Open(folder / name, 1252, TFileEnv::Default());
         t->ForEachRecord([&](const TRecordView& r) {
             f(r, *t);
             return true;

@@ -225,17 +225,18 @@ TEST_F(TableTest, PostFailsWhenTheRecordChangedOnDisk) {
     OpenItems(other);
     const TRecordPos pos = [&] {
         TRecordPos p;
-        const auto table = TParadoxTable::Open(FDir.filePath("ostr_prd.db").toStdString());
+        const auto table = TParadoxTable::Open(FDir.filePath("ostr_prd.db").toStdString(), 1252,
+                                               TFileEnv::Default());
         table->FindKey({qint64{1}}, [&p](const TRecordView& r) { p = r.Position(); });
         return p;
     }();
     std::vector<std::uint8_t> bytes;
-    TParadoxTable::Open(FDir.filePath("ostr_prd.db").toStdString())
+    TParadoxTable::Open(FDir.filePath("ostr_prd.db").toStdString(), 1252, TFileEnv::Default())
         ->ReadAt(pos, [&bytes](const TRecordView& r) {
             bytes.assign(r.Bytes().begin(), r.Bytes().end());
         });
     UpdateRecordInPlace(FDir.filePath("ostr_prd.db").toStdString(), pos, bytes,
-                        {{15, QString("theirs")}});
+                        {{15, QString("theirs")}}, TFileEnv::Default());
     try {
         t.Post();
         ADD_FAILURE() << "post over a changed record";

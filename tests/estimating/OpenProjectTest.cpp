@@ -187,7 +187,8 @@ TEST_F(EstimatingTest, AnEmptyOrUnreadableListOffersNothingToOpen) {
         TParadoxWriter writer((folder + "/Projname.db").toStdString(),
                               NumberFields({SampleField("LongName", TFieldType::Alpha, 40),
                                             SampleField("ShortName", TFieldType::Alpha, 40),
-                                            SampleField("ReservedLibrary", TFieldType::Short, 2)}));
+                                            SampleField("ReservedLibrary", TFieldType::Short, 2)}),
+                              0, 1252, TFileEnv::Default());
         writer.Append({QString("Standard Library"), QString("STDLIB"), qint64(1)});
         writer.Commit();
     }

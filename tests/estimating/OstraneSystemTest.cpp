@@ -31,8 +31,9 @@ TEST_F(EstimatingTest, FillmyUserTakesTheUsersRow) {
 
 TEST_F(EstimatingTest, FillmyUserWithAOneFieldUsersTableHasNoDetails) {
     const std::filesystem::path users = (Space + "/System/Users.db").toStdString();
-    DeleteParadoxTable(users);
-    TParadoxWriter writer(users, {{"UserName", TFieldType::Alpha, 20, 0, 1}}, 1);
+    DeleteParadoxTable(users, TFileEnv::Default());
+    TParadoxWriter writer(users, {{"UserName", TFieldType::Alpha, 20, 0, 1}}, 1, 1252,
+                          TFileEnv::Default());
     writer.Append({QString("estimator")});
     writer.Commit();
     State.Ostrane.FullName = State.Ostrane.Title = State.Ostrane.Mobile = State.Ostrane.Email =
@@ -45,7 +46,7 @@ TEST_F(EstimatingTest, FillmyUserWithAOneFieldUsersTableHasNoDetails) {
 }
 
 TEST_F(EstimatingTest, FillmyUserReportsAMissingUsersTable) {
-    DeleteParadoxTable((Space + "/System/Users.db").toStdString());
+    DeleteParadoxTable((Space + "/System/Users.db").toStdString(), TFileEnv::Default());
     QString engineText;
     try {
         TTable t;

@@ -30,7 +30,7 @@ const QDateTime When(QDate(2008, 3, 3), QTime(14, 5));
 
 // Every record's values through our reader, in chain order.
 std::vector<std::vector<TValue>> Values(const QString& db) {
-    const auto table = TParadoxTable::Open(db.toStdString());
+    const auto table = TParadoxTable::Open(db.toStdString(), 1252, TFileEnv::Default());
     std::vector<std::vector<TValue>> records;
     table->ForEachRecord([&](const TRecordView& record) {
         std::vector<TValue> values;
@@ -77,7 +77,7 @@ protected:
                                {"Link_Phs", TFieldType::Long, 4, 0, 2},
                                {"M3", TFieldType::Long, 4, 0, 3},
                                {"REFERENCE", type, size, 0, 4}},
-                              keyed ? 1 : 0);
+                              keyed ? 1 : 0, 1252, TFileEnv::Default());
         const QString longText = QString("an older reference of some length ").repeated(4);
         const TValue references[] = {TValue(),         QString("short"), longText,
                                      QString("other"), TValue(),         longText};
@@ -180,7 +180,7 @@ TEST_F(UndoWriteBackTest, LeavesRecordsChangedSinceAndNamesThem) {
     Undo(folder, "Undo the write-back of Test of 2008-03-03 14:05 on 5 records?",
          "2 records changed since the write-back were left as they are: 102, 202");
 
-    const auto table = TParadoxTable::Open(db.toStdString());
+    const auto table = TParadoxTable::Open(db.toStdString(), 1252, TFileEnv::Default());
     const int qty = table->FieldIndex("Qty");
     const auto after = Values(db);
     ASSERT_EQ(after.size(), before.size());

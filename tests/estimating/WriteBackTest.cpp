@@ -23,7 +23,8 @@ public:
 // Every field's bytes of every line item, by line-item id.
 using TFieldBytes = std::vector<QByteArray>;
 std::map<qint64, TFieldBytes> ItemBytes(const QString& folder, int* idField = nullptr) {
-    auto table = TParadoxTable::Open((folder + "/ostr_prd.db").toStdString());
+    auto table =
+        TParadoxTable::Open((folder + "/ostr_prd.db").toStdString(), 1252, TFileEnv::Default());
     const int id = table->FieldIndex("Link_OstranePrd");
     if (idField)
         *idField = id;
@@ -42,7 +43,8 @@ std::map<qint64, TFieldBytes> ItemBytes(const QString& folder, int* idField = nu
 }
 
 int FieldIndex(const QString& folder, const QString& name) {
-    return TParadoxTable::Open((folder + "/ostr_prd.db").toStdString())->FieldIndex(name);
+    return TParadoxTable::Open((folder + "/ostr_prd.db").toStdString(), 1252, TFileEnv::Default())
+        ->FieldIndex(name);
 }
 
 struct TItemMarks {
@@ -136,7 +138,7 @@ TEST_F(EstimatingTest, WriteBackIntoANarrowReferenceKeepsWhatFits) {
                           {{"Link_OstranePrd", TFieldType::Long, 4, 0, 1},
                            {"Link_Phs", TFieldType::Long, 4, 0, 2},
                            {"REFERENCE", TFieldType::Alpha, 20, 0, 3}},
-                          1);
+                          1, 1252, TFileEnv::Default());
     writer.Append({qint64{1}, qint64{12}, TValue()});
     writer.Append({qint64{2}, qint64{12}, QString("older reference")});
     writer.Append({qint64{3}, qint64{15}, QString("other phase")});

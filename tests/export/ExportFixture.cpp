@@ -9,7 +9,7 @@ void WriteTable(const QString& folder, const QString& name, const std::vector<TF
         numbered[i].Number = static_cast<int>(i) + 1;
     }
     TParadoxWriter writer(std::filesystem::path(folder.toStdString()) / name.toStdString(),
-                          numbered);
+                          numbered, 0, 1252, TFileEnv::Default());
     for (const auto& row : rows) {
         writer.Append(row);
     }

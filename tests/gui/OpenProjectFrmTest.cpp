@@ -42,7 +42,8 @@ protected:
                               NumberFields({SampleField("LongName", TFieldType::Alpha, 40),
                                             SampleField("ShortName", TFieldType::Alpha, 40),
                                             SampleField("Modified", TFieldType::Timestamp, 8),
-                                            SampleField("ReservedLibrary", TFieldType::Short, 2)}));
+                                            SampleField("ReservedLibrary", TFieldType::Short, 2)}),
+                              0, 1252, TFileEnv::Default());
         writer.Append(
             {QString("Standard Library"), QString("STDLIB"), std::monostate{}, qint64(1)});
         for (int i = 0; i < count; ++i)

@@ -1,5 +1,7 @@
 #include "SampleProject.h"
 
+#include "db/Session.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -28,7 +30,7 @@ template <class TRow, class TToValues>
 void WriteKeyed(const std::filesystem::path& file, std::vector<TFieldDef> fields,
                 std::vector<TRow> rows, TToValues toValues) {
     std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.Id < b.Id; });
-    TParadoxWriter writer(file, std::move(fields), 1);
+    TParadoxWriter writer(file, std::move(fields), 1, 1252, Session().FileEnv());
     for (const TRow& row : rows) {
         writer.Append(toValues(row));
     }
@@ -113,8 +115,10 @@ TSampleProjectWriter::TSampleProjectWriter(const std::filesystem::path& folder,
     WriteKeyed(folder / "Location.db", LocationFields(), std::move(catalogue.Locations), named);
     WriteKeyed(folder / "uom.db", UnitFields(), std::move(catalogue.Units), named);
 
-    FItems = std::make_unique<TParadoxWriter>(folder / "ostr_prd.db", LineItemFields(), 1);
-    FCosts = std::make_unique<TParadoxWriter>(folder / "ostr_cst.db", CostLineFields(), 0);
+    FItems = std::make_unique<TParadoxWriter>(folder / "ostr_prd.db", LineItemFields(), 1, 1252,
+                                              Session().FileEnv());
+    FCosts = std::make_unique<TParadoxWriter>(folder / "ostr_cst.db", CostLineFields(), 0, 1252,
+                                              Session().FileEnv());
 }
 
 TSampleProjectWriter::~TSampleProjectWriter() = default;

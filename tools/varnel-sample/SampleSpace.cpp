@@ -1,5 +1,7 @@
 #include "SampleSpace.h"
 
+#include "db/Session.h"
+
 #include <QDir>
 #include <QSaveFile>
 
@@ -16,7 +18,8 @@ void WriteProjectList(const std::filesystem::path& file,
                                         SampleField("ShortName", TFieldType::Alpha, 40),
                                         SampleField("Modified", TFieldType::Timestamp, 8),
                                         SampleField("Password", TFieldType::Alpha, 10),
-                                        SampleField("ReservedLibrary", TFieldType::Short, 2)}));
+                                        SampleField("ReservedLibrary", TFieldType::Short, 2)}),
+                          0, 1252, Session().FileEnv());
     const auto append = [&](const TProjectSummary& p, qint64 reserved) {
         writer.Append({p.LongName, p.ShortName, p.Modified, p.Password, reserved});
     };
@@ -42,7 +45,7 @@ void WriteUsers(const std::filesystem::path& file) {
                                         SampleField("Title", TFieldType::Alpha, 40),
                                         SampleField("Mobile", TFieldType::Alpha, 20),
                                         SampleField("Email", TFieldType::Alpha, 60)}),
-                          1);
+                          1, 1252, Session().FileEnv());
     writer.Append({QString("admin"), QString("System Administrator"), QString("IT Support"),
                    QString(), QString("it-support@example.com")});
     writer.Append({QString("estimator"), QString("Dana Whitfield"), QString("Senior Estimator"),

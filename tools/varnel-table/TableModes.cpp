@@ -2,6 +2,7 @@
 
 #include "TableText.h"
 
+#include "db/Session.h"
 #include "db/format/ParadoxTable.h"
 
 #include <exception>
@@ -33,7 +34,7 @@ int DumpTable(const QString& file, std::FILE* out, std::FILE* err) {
     };
     try {
         text.reserve(2 * Chunk);
-        const auto table = TParadoxTable::Open(file.toStdString());
+        const auto table = TParadoxTable::Open(file.toStdString(), 1252, Session().FileEnv());
         const auto& fields = table->Fields();
         QStringList names;
         for (const TFieldDef& field : fields)
@@ -61,7 +62,7 @@ int DumpTable(const QString& file, std::FILE* out, std::FILE* err) {
 
 int PrintSchema(const QString& file, std::FILE* out, std::FILE* err) {
     try {
-        const auto table = TParadoxTable::Open(file.toStdString());
+        const auto table = TParadoxTable::Open(file.toStdString(), 1252, Session().FileEnv());
         QString text = QStringLiteral("Version\t%1\nCode page\t%2\nRecords\t%3\nKey fields\t%4\n")
                            .arg(table->FileVersion())
                            .arg(table->CodePage())

@@ -1,10 +1,14 @@
 #include "FileEnv.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -177,6 +181,43 @@ public:
         if (error)
             return FromErrno(error.value());
         std::sort(names.begin(), names.end());
+        return {};
+    }
+
+    // An open-file-description lock names no process, but the file descriptor
+    // that holds it lists it in its /proc/<pid>/fdinfo entry as
+    // "lock: 1: OFDLCK ADVISORY  WRITE -1 fe:00:1234 <start> <end>".
+    QString WriterMarkHolder(const std::filesystem::path& file) override {
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0)
+            return {};
+        const QString device = QStringLiteral(" %1:%2:%3 %4 ")
+                                   .arg(major(info.st_dev), 2, 16, QLatin1Char('0'))
+                                   .arg(minor(info.st_dev), 2, 16, QLatin1Char('0'))
+                                   .arg(info.st_ino)
+                                   .arg(TableWriterOffset);
+        const QStringList processes =
+            QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& pid : processes) {
+            bool number = false;
+            (void)pid.toLongLong(&number);
+            if (!number)
+                continue;
+            const QString fdinfo = QStringLiteral("/proc/") + pid + QStringLiteral("/fdinfo");
+            for (const QString& fd : QDir(fdinfo).entryList(QDir::Files)) {
+                QFile entry(fdinfo + QLatin1Char('/') + fd);
+                if (!entry.open(QIODevice::ReadOnly))
+                    continue;
+                const QString text = QString::fromLatin1(entry.readAll());
+                if (!text.contains(device) || !text.contains(QLatin1String("WRITE")))
+                    continue;
+                QFile comm(QStringLiteral("/proc/") + pid + QStringLiteral("/comm"));
+                const QString name = comm.open(QIODevice::ReadOnly)
+                                         ? QString::fromLocal8Bit(comm.readAll()).trimmed()
+                                         : QStringLiteral("a program");
+                return QStringLiteral("%1, process %2").arg(name, pid);
+            }
+        }
         return {};
     }
 

@@ -118,4 +118,11 @@ public:
     // The names of the entries of `folder` that are not folders, sorted.
     virtual TIoStatus List(const std::filesystem::path& folder,
                            std::vector<std::string>& names) = 0;
+    // The program that holds the writer mark of `file`, as "varnel-cli,
+    // process 4711", or "" when it cannot be told (another user's process, a
+    // lock held on another machine, a layer that keeps no processes).
+    virtual QString WriterMarkHolder(const std::filesystem::path& file) {
+        (void)file;
+        return {};
+    }
 };

@@ -3,12 +3,6 @@
 #include "DBEngineError.h"
 #include "TableFiles.h"
 
-#include <QDir>
-#include <QFile>
-
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
 namespace {
 [[noreturn]] void RaiseOpenError(const TIoStatus& opened, const QString& where) {
     const int code = opened.Error() == TIoError::Denied     ? DBErrorCode::ReadOnly
@@ -39,7 +33,7 @@ TTableWriterHold::TTableWriterHold(const std::filesystem::path& file, TFileEnv& 
         RaiseOpenError(opened, where);
     const TIoStatus marked = FFile->LockByte(TableWriterOffset);
     if (marked.Error() == TIoError::Busy) {
-        const QString holder = &env == &TFileEnv::Default() ? WriterMarkHolder(file) : QString();
+        const QString holder = env.WriterMarkHolder(file);
         throw EDBEngineError(DBErrorCode::ExclusiveOpen,
                              QStringLiteral("%1: another program is writing into the table%2")
                                  .arg(where, holder.isEmpty() ? QString() : " (" + holder + ")"));
@@ -47,43 +41,6 @@ TTableWriterHold::TTableWriterHold(const std::filesystem::path& file, TFileEnv& 
     if (!marked.Ok())
         throw EDBEngineError(DBErrorCode::General,
                              QStringLiteral("%1: cannot lock: %2").arg(where, marked.Reason()));
-}
-
-// An open-file-description lock names no process, but the file descriptor
-// that holds it lists it in its /proc/<pid>/fdinfo entry as
-// "lock: 1: OFDLCK ADVISORY  WRITE -1 fe:00:1234 <start> <end>".
-QString WriterMarkHolder(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0)
-        return {};
-    const QString device = QStringLiteral(" %1:%2:%3 %4 ")
-                               .arg(major(info.st_dev), 2, 16, QLatin1Char('0'))
-                               .arg(minor(info.st_dev), 2, 16, QLatin1Char('0'))
-                               .arg(info.st_ino)
-                               .arg(TableWriterOffset);
-    const QStringList processes =
-        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& pid : processes) {
-        bool number = false;
-        (void)pid.toLongLong(&number);
-        if (!number)
-            continue;
-        const QString fdinfo = QStringLiteral("/proc/") + pid + QStringLiteral("/fdinfo");
-        for (const QString& fd : QDir(fdinfo).entryList(QDir::Files)) {
-            QFile entry(fdinfo + QLatin1Char('/') + fd);
-            if (!entry.open(QIODevice::ReadOnly))
-                continue;
-            const QString text = QString::fromLatin1(entry.readAll());
-            if (!text.contains(device) || !text.contains(QLatin1String("WRITE")))
-                continue;
-            QFile comm(QStringLiteral("/proc/") + pid + QStringLiteral("/comm"));
-            const QString name = comm.open(QIODevice::ReadOnly)
-                                     ? QString::fromLocal8Bit(comm.readAll()).trimmed()
-                                     : QStringLiteral("a program");
-            return QStringLiteral("%1, process %2").arg(name, pid);
-        }
-    }
-    return {};
 }
 
 TTableHold::TTableHold(const std::filesystem::path& file, bool exclusive, TFileEnv& env) {

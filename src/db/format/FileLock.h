@@ -63,8 +63,3 @@ public:
 private:
     std::unique_ptr<TOpenFile> FFile;
 };
-
-// The program that holds the writer mark of `file` through the operating
-// system's files, as "varnel-cli (process 4711)", or "" when it cannot be
-// told (another user's process, a lock held on another machine).
-QString WriterMarkHolder(const std::filesystem::path& file);

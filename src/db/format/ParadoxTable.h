@@ -57,8 +57,7 @@ public:
     // file when it is missing, damaged, encrypted or not a table. Version 3.x
     // files carry no code page; `fallbackCodePage` is used for them.
     static std::unique_ptr<TParadoxTable> Open(const std::filesystem::path& file,
-                                               int fallbackCodePage = 1252,
-                                               TFileEnv& env = TFileEnv::Default());
+                                               int fallbackCodePage, TFileEnv& env);
     ~TParadoxTable();
 
     const std::filesystem::path& FileName() const;
@@ -166,8 +165,7 @@ enum class TRestoreOutcome {
 // back too, and EDBEngineError(General) naming the table is raised.
 void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
                          std::span<const std::uint8_t> expected,
-                         const std::vector<TFieldChange>& changes,
-                         TFileEnv& env = TFileEnv::Default());
+                         const std::vector<TFieldChange>& changes, TFileEnv& env);
 
 // In-place changes to many records of one table in one go. The table is
 // opened, locked (TFileLock) and checked (header, whole block chain,
@@ -179,7 +177,7 @@ void UpdateRecordInPlace(const std::filesystem::path& file, TRecordPos pos,
 class TRecordBatch {
 public:
     // Raises what UpdateRecordInPlace raises for the table as a whole.
-    explicit TRecordBatch(const std::filesystem::path& file, TFileEnv& env = TFileEnv::Default());
+    explicit TRecordBatch(const std::filesystem::path& file, TFileEnv& env);
     ~TRecordBatch();
     TRecordBatch(const TRecordBatch&) = delete;
     TRecordBatch& operator=(const TRecordBatch&) = delete;
@@ -237,8 +235,7 @@ private:
 // allocated), so the .mb is only checked, never written.
 void RestoreFieldsInPlace(const std::filesystem::path& file, TRecordPos pos,
                           std::span<const std::uint8_t> expected,
-                          const std::vector<TFieldBytes>& fields,
-                          TFileEnv& env = TFileEnv::Default());
+                          const std::vector<TFieldBytes>& fields, TFileEnv& env);
 
 // Creates a new table (replacing nothing: raises when the file exists) and
 // appends records. Keyed tables (keyFields > 0) take their records in
@@ -250,8 +247,8 @@ void RestoreFieldsInPlace(const std::filesystem::path& file, TRecordPos pos,
 // that leaves nothing behind.
 class TParadoxWriter {
 public:
-    TParadoxWriter(const std::filesystem::path& file, std::vector<TFieldDef> fields,
-                   int keyFields = 0, int codePage = 1252, TFileEnv& env = TFileEnv::Default());
+    TParadoxWriter(const std::filesystem::path& file, std::vector<TFieldDef> fields, int keyFields,
+                   int codePage, TFileEnv& env);
     ~TParadoxWriter();
     void Append(const std::vector<TValue>& values);
     void Commit();
@@ -266,10 +263,9 @@ private:
 
 // Deletes a table and all of its companion files (same base name, any
 // extension of the format, found without regard to case).
-void DeleteParadoxTable(const std::filesystem::path& file, TFileEnv& env = TFileEnv::Default());
+void DeleteParadoxTable(const std::filesystem::path& file, TFileEnv& env);
 
 // Resolves a table name given with or without extension, in any case, in
 // `folder`. Returns the existing file, or std::nullopt.
 std::optional<std::filesystem::path> FindTableFile(const std::filesystem::path& folder,
-                                                   const QString& name,
-                                                   TFileEnv& env = TFileEnv::Default());
+                                                   const QString& name, TFileEnv& env);

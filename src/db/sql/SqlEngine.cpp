@@ -191,7 +191,8 @@ QString CacheKey(const std::filesystem::path& file) {
 
 class TSqlEngine::TImpl {
 public:
-    explicit TImpl(const std::function<void(qint64, qint64)>& progress) : FProgress(progress) {
+    TImpl(const std::function<void(qint64, qint64)>& progress, TFileEnv& env)
+        : FEnv(&env), FProgress(progress) {
         if (sqlite3_open_v2(":memory:", &FDb,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
@@ -492,7 +493,7 @@ public:
     }
 
     int FLoadCount = 0;
-    TFileEnv* FEnv = &TFileEnv::Default();
+    TFileEnv* FEnv;
 
 private:
     const std::function<void(qint64, qint64)>& FProgress; // the engine's Progress
@@ -500,7 +501,7 @@ private:
     std::map<QString, TLoaded> FLoaded;
 };
 
-TSqlEngine::TSqlEngine() : FImpl(std::make_unique<TImpl>(Progress)) {}
+TSqlEngine::TSqlEngine(TFileEnv& env) : FImpl(std::make_unique<TImpl>(Progress, env)) {}
 TSqlEngine::~TSqlEngine() = default;
 
 void TSqlEngine::SetFileEnv(TFileEnv& env) {

@@ -23,7 +23,8 @@ struct TSqlResult {
 // size or modification time changes or Invalidate names it.
 class TSqlEngine {
 public:
-    TSqlEngine();
+    // Reads the tables through `env`, which must outlive the engine.
+    explicit TSqlEngine(TFileEnv& env);
     ~TSqlEngine();
     TSqlEngine(const TSqlEngine&) = delete;
     TSqlEngine& operator=(const TSqlEngine&) = delete;
@@ -35,9 +36,9 @@ public:
     // The SQLite text that Run would execute, with the tables loaded.
     QString Translate(const std::filesystem::path& folder, const QString& sql);
 
-    // The file layer the tables are read through (the operating system's
-    // unless set). A table on another layer is read again for every query, as
-    // the cache knows a file by its size and time of change on disk.
+    // The file layer the tables are read through from now on. A table on a
+    // layer other than the operating system's is read again for every query,
+    // as the cache knows a file by its size and time of change on disk.
     void SetFileEnv(TFileEnv& env);
 
     // Forgets the cached copy of `file` (any letter case of the same path).

@@ -1,5 +1,6 @@
 #include "db/sql/SqliteTable.h"
 
+#include "db/Session.h"
 #include "db/format/DBEngineError.h"
 #include "db/format/FileLock.h"
 
@@ -240,7 +241,7 @@ std::vector<TIndexDef> TSqliteTable::IndexDefs() const {
 }
 
 void TSqliteTable::DeleteIndex(const QString& name) {
-    const TTableHold hold(FDatabaseFile.toStdString(), true, TFileEnv::Default());
+    const TTableHold hold(FDatabaseFile.toStdString(), true, Session().FileEnv());
     const std::vector<TIndexDef> defs = IndexDefs();
     const auto def = std::find_if(defs.begin(), defs.end(), [&name](const TIndexDef& d) {
         return !d.Primary && d.Name.compare(name, Qt::CaseInsensitive) == 0;
@@ -263,7 +264,7 @@ void TSqliteTable::DeleteIndex(const QString& name) {
 
 void TSqliteTable::Restructure(const std::vector<TFieldDef>& fields,
                                const std::vector<TIndexDef>& indexes) {
-    const TTableHold hold(FDatabaseFile.toStdString(), true, TFileEnv::Default());
+    const TTableHold hold(FDatabaseFile.toStdString(), true, Session().FileEnv());
     const std::vector<TFieldDef> oldFields = FieldDefs();
     std::vector<TIndexDef> existing = IndexDefs();
     const auto connection = Connect();
@@ -334,7 +335,7 @@ void TSqliteTable::Restructure(const std::vector<TFieldDef>& fields,
 }
 
 void TSqliteTable::DoOpen(std::vector<TFieldDef>& fields) {
-    FHold = std::make_unique<TTableHold>(FDatabaseFile.toStdString(), false, TFileEnv::Default());
+    FHold = std::make_unique<TTableHold>(FDatabaseFile.toStdString(), false, Session().FileEnv());
     try {
         fields = FieldDefs();
         const TIndexDef order = ActiveIndex();

@@ -9,7 +9,7 @@ namespace {
 // Opens the table and reads every value of every record, and looks up the
 // first record's key when the table is keyed.
 void ReadEverything(const std::filesystem::path& file) {
-    const auto table = TParadoxTable::Open(file);
+    const auto table = TParadoxTable::Open(file, 1252, TFileEnv::Default());
     std::vector<TValue> firstKey;
     table->ForEachRecord([&](const TRecordView& record) {
         for (int i = 0; i < static_cast<int>(table->Fields().size()); ++i) {
@@ -138,7 +138,9 @@ TEST(CorruptionSweep, TruncationAtEvery97thByte) {
         for (std::size_t size = 0; size < whole.size(); size += 97) {
             WriteBytes(file, std::vector<std::uint8_t>(whole.begin(),
                                                        whole.begin() + static_cast<long>(size)));
-            EXPECT_THROW(TParadoxTable::Open(file)->Validate(), EDBEngineError) << size;
+            EXPECT_THROW(TParadoxTable::Open(file, 1252, TFileEnv::Default())->Validate(),
+                         EDBEngineError)
+                << size;
         }
     }
     QTemporaryDir dir;

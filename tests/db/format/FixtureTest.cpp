@@ -86,7 +86,7 @@ class FixtureSchema : public ::testing::TestWithParam<TSchemaFact> {};
 TEST_P(FixtureSchema, HeaderAndFieldsMatchTheRecordedFacts) {
     REQUIRE_FIXTURES();
     const TSchemaFact& fact = GetParam();
-    const auto table = TParadoxTable::Open(FixtureDir() / fact.File);
+    const auto table = TParadoxTable::Open(FixtureDir() / fact.File, 1252, TFileEnv::Default());
     EXPECT_EQ(table->FileVersion(), fact.Version);
     EXPECT_EQ(table->CodePage(), fact.CodePage);
     EXPECT_EQ(table->RecordSize(), fact.RecordSize);
@@ -197,7 +197,7 @@ class FixtureValue : public ::testing::TestWithParam<TValueFact> {};
 TEST_P(FixtureValue, RecordInChainOrderHoldsTheRecordedValue) {
     REQUIRE_FIXTURES();
     const TValueFact& fact = GetParam();
-    const auto table = TParadoxTable::Open(FixtureDir() / fact.File);
+    const auto table = TParadoxTable::Open(FixtureDir() / fact.File, 1252, TFileEnv::Default());
     const int field = table->FieldIndex(QString::fromUtf8(fact.Field).toUpper());
     ASSERT_GE(field, 0) << fact.Field;
     int n = 0;
@@ -216,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(RealTables, FixtureValue, ::testing::ValuesIn(ValueFact
 
 TEST(FixtureTables, ChainOrderIsFollowedNotPhysicalOrder) {
     REQUIRE_FIXTURES();
-    const auto table = TParadoxTable::Open(FixtureDir() / "dbdemos/customer.db");
+    const auto table =
+        TParadoxTable::Open(FixtureDir() / "dbdemos/customer.db", 1252, TFileEnv::Default());
     std::vector<int> blocks;
     double previous = 0;
     table->ForEachRecord([&](const TRecordView& record) {
@@ -232,7 +233,8 @@ TEST(FixtureTables, ChainOrderIsFollowedNotPhysicalOrder) {
 
 TEST(FixtureTables, BlobsInlineAndInTheBlobFile) {
     REQUIRE_FIXTURES();
-    const auto biolife = TParadoxTable::Open(FixtureDir() / "dbdemos/biolife.db");
+    const auto biolife =
+        TParadoxTable::Open(FixtureDir() / "dbdemos/biolife.db", 1252, TFileEnv::Default());
     std::vector<std::vector<TValue>> rows = ReadAll(*biolife);
     ASSERT_EQ(rows.size(), 28u);
     const QString notes = std::get<QString>(rows[0][6]);
@@ -245,7 +247,8 @@ TEST(FixtureTables, BlobsInlineAndInTheBlobFile) {
     EXPECT_TRUE(
         std::get<QString>(rows[27][6]).startsWith(QStringLiteral("Also called the day smelt")));
 
-    const auto events = TParadoxTable::Open(FixtureDir() / "dbdemos/events.db");
+    const auto events =
+        TParadoxTable::Open(FixtureDir() / "dbdemos/events.db", 1252, TFileEnv::Default());
     rows = ReadAll(*events);
     const QString third = std::get<QString>(rows[2][5]);
     EXPECT_EQ(third.size(), 159);
@@ -257,7 +260,8 @@ TEST(FixtureTables, BlobsInlineAndInTheBlobFile) {
 
 TEST(FixtureTables, MissingBlobFileFailsOnlyForValuesStoredThere) {
     REQUIRE_FIXTURES();
-    const auto venues = TParadoxTable::Open(FixtureDir() / "dbdemos/venues.db");
+    const auto venues =
+        TParadoxTable::Open(FixtureDir() / "dbdemos/venues.db", 1252, TFileEnv::Default());
     const int map = venues->FieldIndex(QStringLiteral("venue_map"));
     const int remarks = venues->FieldIndex(QStringLiteral("Remarks"));
     int n = 0;
@@ -278,7 +282,8 @@ TEST(FixtureTables, MissingBlobFileFailsOnlyForValuesStoredThere) {
 
 TEST(FixtureTables, BlankBcdAndRawEncodings) {
     REQUIRE_FIXTURES();
-    const auto table = TParadoxTable::Open(FixtureDir() / "rparadox/TypSammlung.DB");
+    const auto table =
+        TParadoxTable::Open(FixtureDir() / "rparadox/TypSammlung.DB", 1252, TFileEnv::Default());
     std::vector<std::vector<std::uint8_t>> bcd, logical;
     table->ForEachRecord([&](const TRecordView& record) {
         const auto b = record.FieldBytes(5);
@@ -294,7 +299,8 @@ TEST(FixtureTables, BlankBcdAndRawEncodings) {
 
 TEST(FixtureTables, EmptyTableHasNoBlocksAndNoRecords) {
     REQUIRE_FIXTURES();
-    const auto table = TParadoxTable::Open(FixtureDir() / "rparadox/empty.db");
+    const auto table =
+        TParadoxTable::Open(FixtureDir() / "rparadox/empty.db", 1252, TFileEnv::Default());
     EXPECT_TRUE(ReadAll(*table).empty());
 }
 
@@ -333,7 +339,7 @@ TEST(FixtureTables, FindKeyThroughTheIndexOrTheChain) {
     };
     for (const TKeyFact& fact : facts) {
         SCOPED_TRACE(fact.File);
-        const auto table = TParadoxTable::Open(FixtureDir() / fact.File);
+        const auto table = TParadoxTable::Open(FixtureDir() / fact.File, 1252, TFileEnv::Default());
         const int field = table->FieldIndex(QString::fromUtf8(fact.Field));
         TValue value;
         int block = 0;
@@ -350,11 +356,18 @@ TEST(FixtureTables, FindKeyThroughTheIndexOrTheChain) {
 TEST(FixtureTables, TablesAreFoundByNameInAnyCaseWithOrWithoutExtension) {
     REQUIRE_FIXTURES();
     const auto folder = FixtureDir() / "dbdemos";
-    EXPECT_EQ(FindTableFile(folder, QStringLiteral("CUSTOMER"))->filename(), "customer.db");
-    EXPECT_EQ(FindTableFile(folder, QStringLiteral("Customer.DB"))->filename(), "customer.db");
-    EXPECT_FALSE(FindTableFile(folder, QStringLiteral("customer.px2")).has_value());
-    EXPECT_EQ(TParadoxTable::Open(folder / "ORDERS")->RecordCount(), 205);
-    EXPECT_EQ(TParadoxTable::Open(FixtureDir() / "rparadox/typsammlung.db")->RecordCount(), 5);
+    EXPECT_EQ(FindTableFile(folder, QStringLiteral("CUSTOMER"), TFileEnv::Default())->filename(),
+              "customer.db");
+    EXPECT_EQ(FindTableFile(folder, QStringLiteral("Customer.DB"), TFileEnv::Default())->filename(),
+              "customer.db");
+    EXPECT_FALSE(
+        FindTableFile(folder, QStringLiteral("customer.px2"), TFileEnv::Default()).has_value());
+    EXPECT_EQ(TParadoxTable::Open(folder / "ORDERS", 1252, TFileEnv::Default())->RecordCount(),
+              205);
+    EXPECT_EQ(
+        TParadoxTable::Open(FixtureDir() / "rparadox/typsammlung.db", 1252, TFileEnv::Default())
+            ->RecordCount(),
+        5);
 }
 
 } // namespace

@@ -28,13 +28,14 @@ struct TRecordAt {
 TRecordAt RecordNumber(const std::filesystem::path& file, int n) {
     TRecordAt found;
     int i = 0;
-    TParadoxTable::Open(file)->ForEachRecord([&](const TRecordView& record) {
-        if (++i != n)
-            return true;
-        found.Pos = record.Position();
-        found.Bytes.assign(record.Bytes().begin(), record.Bytes().end());
-        return false;
-    });
+    TParadoxTable::Open(file, 1252, TFileEnv::Default())
+        ->ForEachRecord([&](const TRecordView& record) {
+            if (++i != n)
+                return true;
+            found.Pos = record.Position();
+            found.Bytes.assign(record.Bytes().begin(), record.Bytes().end());
+            return false;
+        });
     return found;
 }
 
@@ -62,7 +63,7 @@ TEST(UpdateRecordInPlace, ChangesExactlyTheBytesOfTheChangedFields) {
     QTemporaryDir dir;
     const auto file = CopyFixture(dir, {"dbdemos/customer.db", "dbdemos/customer.px",
                                         "dbdemos/customer.xg0", "dbdemos/customer.yg0"});
-    const auto table = TParadoxTable::Open(file);
+    const auto table = TParadoxTable::Open(file, 1252, TFileEnv::Default());
     const int taxRate = table->FieldIndex(QStringLiteral("TaxRate"));
     const int contact = table->FieldIndex(QStringLiteral("Contact"));
     const int state = table->FieldIndex(QStringLiteral("State"));
@@ -74,7 +75,8 @@ TEST(UpdateRecordInPlace, ChangesExactlyTheBytesOfTheChangedFields) {
 
     UpdateRecordInPlace(
         file, record.Pos, record.Bytes,
-        {{contact, QStringLiteral("Ann Other")}, {taxRate, 7.25}, {state, TValue()}});
+        {{contact, QStringLiteral("Ann Other")}, {taxRate, 7.25}, {state, TValue()}},
+        TFileEnv::Default());
 
     const auto after = FileBytes(file);
     ASSERT_EQ(after.size(), before.size());
@@ -95,7 +97,7 @@ TEST(UpdateRecordInPlace, ChangesExactlyTheBytesOfTheChangedFields) {
         EXPECT_TRUE(inside) << "byte " << offset << " changed outside the updated fields";
     }
 
-    auto rowsAfter = ReadAll(*TParadoxTable::Open(file));
+    auto rowsAfter = ReadAll(*TParadoxTable::Open(file, 1252, TFileEnv::Default()));
     auto expected = rowsBefore;
     expected[4][static_cast<std::size_t>(contact)] = QStringLiteral("Ann Other");
     expected[4][static_cast<std::size_t>(taxRate)] = 7.25;
@@ -215,9 +217,11 @@ TEST(UpdateRecordInPlace, RefusalsLeaveTheFileUntouched) {
         if (c.StaleBytes)
             expected[40] ^= 0x20;
         const auto before = FolderBytes(dir);
-        const int field = TParadoxTable::Open(file)->FieldIndex(QString::fromUtf8(c.Field));
+        const int field = TParadoxTable::Open(file, 1252, TFileEnv::Default())
+                              ->FieldIndex(QString::fromUtf8(c.Field));
         try {
-            UpdateRecordInPlace(file, record.Pos, expected, {{field, c.Value}});
+            UpdateRecordInPlace(file, record.Pos, expected, {{field, c.Value}},
+                                TFileEnv::Default());
             ADD_FAILURE() << "the update was not refused";
         } catch (const EDBEngineError& error) {
             EXPECT_EQ(error.ErrorCode(), c.Code) << error.Message().toStdString();
@@ -248,7 +252,7 @@ TValue MemoText(int length) {
 void UpdateMemoThroughEveryKindOfValue(const std::filesystem::path& db,
                                        const std::filesystem::path& mb, const char* fieldName,
                                        int n) {
-    const auto reader = TParadoxTable::Open(db);
+    const auto reader = TParadoxTable::Open(db, 1252, TFileEnv::Default());
     const int field = reader->FieldIndex(QString::fromUtf8(fieldName));
     ASSERT_GE(field, 0);
     const TFieldDef& def = reader->Fields()[static_cast<std::size_t>(field)];
@@ -286,10 +290,10 @@ void UpdateMemoThroughEveryKindOfValue(const std::filesystem::path& db,
         const std::uint16_t countBefore = qFromLittleEndian<std::uint16_t>(mbBefore.data() + 3);
         const TRecordAt record = RecordNumber(db, n);
 
-        UpdateRecordInPlace(db, record.Pos, record.Bytes, {{field, value}});
+        UpdateRecordInPlace(db, record.Pos, record.Bytes, {{field, value}}, TFileEnv::Default());
 
         EXPECT_EQ(ReadAll(*reader), expected);
-        EXPECT_EQ(ReadAll(*TParadoxTable::Open(db)), expected);
+        EXPECT_EQ(ReadAll(*TParadoxTable::Open(db, 1252, TFileEnv::Default())), expected);
         const auto dbAfter = FileBytes(db);
         ASSERT_EQ(dbAfter.size(), dbBefore.size());
         const qint64 start = record.Pos.Offset + fieldOffset;
@@ -363,7 +367,7 @@ TEST(UpdateRecordInPlace, MemoOfATableOfOurs) {
                               {Field("Id", TFieldType::Long), Field("Name", TFieldType::Alpha, 10),
                                Field("Notes", TFieldType::Memo, 15),
                                Field("Qty", TFieldType::Number)},
-                              1);
+                              1, 1252, TFileEnv::Default());
         const TValue notes[] = {QStringLiteral("abc"), std::get<QString>(MemoText(300)), TValue(),
                                 std::get<QString>(MemoText(3000)), QStringLiteral("four")};
         for (int i = 0; i < 5; ++i)
@@ -405,7 +409,8 @@ TEST(UpdateRecordInPlace, AFailedMemoAppendLeavesBothFilesAsTheyWere) {
         QTemporaryDir dir;
         const auto db = CopyFixture(dir, {"dbdemos/events.db", "dbdemos/events.mb"});
         const auto mb = InDir(dir, "events.mb");
-        const int field = TParadoxTable::Open(db)->FieldIndex(QStringLiteral("Event_Description"));
+        const int field = TParadoxTable::Open(db, 1252, TFileEnv::Default())
+                              ->FieldIndex(QStringLiteral("Event_Description"));
         const TRecordAt record = RecordNumber(db, 2);
         const auto before = FolderBytes(dir);
         const std::vector<TFieldChange> change = {{field, MemoText(c.Length)}};
@@ -427,7 +432,7 @@ TEST(UpdateRecordInPlace, AFailedMemoAppendLeavesBothFilesAsTheyWere) {
                 ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
             }
             try {
-                UpdateRecordInPlace(db, record.Pos, record.Bytes, change);
+                UpdateRecordInPlace(db, record.Pos, record.Bytes, change, TFileEnv::Default());
             } catch (...) {
                 restore();
                 throw;
@@ -440,10 +445,11 @@ TEST(UpdateRecordInPlace, AFailedMemoAppendLeavesBothFilesAsTheyWere) {
                 << error.Message().toStdString();
         }
         EXPECT_EQ(FolderBytes(dir), before);
-        UpdateRecordInPlace(db, record.Pos, record.Bytes, change);
-        TParadoxTable::Open(db)->ReadAt(record.Pos, [&](const TRecordView& view) {
-            EXPECT_EQ(view.Value(field), change[0].Value);
-        });
+        UpdateRecordInPlace(db, record.Pos, record.Bytes, change, TFileEnv::Default());
+        TParadoxTable::Open(db, 1252, TFileEnv::Default())
+            ->ReadAt(record.Pos, [&](const TRecordView& view) {
+                EXPECT_EQ(view.Value(field), change[0].Value);
+            });
     }
 }
 
@@ -454,7 +460,8 @@ TEST(UpdateRecordInPlace, ASecondWriterIsLockedOut) {
     QTemporaryDir dir;
     const auto file = CopyFixture(dir, {"dbdemos/vendors.db"});
     const TRecordAt record = RecordNumber(file, 1);
-    const int preferred = TParadoxTable::Open(file)->FieldIndex(QStringLiteral("Preferred"));
+    const int preferred = TParadoxTable::Open(file, 1252, TFileEnv::Default())
+                              ->FieldIndex(QStringLiteral("Preferred"));
     int locked[2];
     int release[2];
     ASSERT_EQ(pipe(locked), 0);
@@ -479,7 +486,8 @@ TEST(UpdateRecordInPlace, ASecondWriterIsLockedOut) {
 
     const auto before = FileBytes(file);
     try {
-        UpdateRecordInPlace(file, record.Pos, record.Bytes, {{preferred, false}});
+        UpdateRecordInPlace(file, record.Pos, record.Bytes, {{preferred, false}},
+                            TFileEnv::Default());
         ADD_FAILURE() << "the update ran while another process held the lock";
     } catch (const EDBEngineError& error) {
         EXPECT_EQ(error.ErrorCode(), DBErrorCode::ExclusiveOpen);
@@ -490,10 +498,10 @@ TEST(UpdateRecordInPlace, ASecondWriterIsLockedOut) {
     ASSERT_EQ(write(release[1], &byte, 1), 1);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    UpdateRecordInPlace(file, record.Pos, record.Bytes, {{preferred, false}});
-    TParadoxTable::Open(file)->ReadAt(record.Pos, [&](const TRecordView& view) {
-        EXPECT_EQ(view.Value(preferred), TValue(false));
-    });
+    UpdateRecordInPlace(file, record.Pos, record.Bytes, {{preferred, false}}, TFileEnv::Default());
+    TParadoxTable::Open(file, 1252, TFileEnv::Default())
+        ->ReadAt(record.Pos,
+                 [&](const TRecordView& view) { EXPECT_EQ(view.Value(preferred), TValue(false)); });
     for (int fd : {locked[0], locked[1], release[0], release[1]})
         close(fd);
 }
@@ -506,33 +514,38 @@ TEST(RestoreWritten, TakesBackOnlyWhatStillHoldsTheChange) {
     QTemporaryDir dir;
     const auto file = CopyFixture(dir, {"dbdemos/customer.db", "dbdemos/customer.px",
                                         "dbdemos/customer.xg0", "dbdemos/customer.yg0"});
-    const int contact = TParadoxTable::Open(file)->FieldIndex(QStringLiteral("Contact"));
-    const int state = TParadoxTable::Open(file)->FieldIndex(QStringLiteral("State"));
+    const int contact =
+        TParadoxTable::Open(file, 1252, TFileEnv::Default())->FieldIndex(QStringLiteral("Contact"));
+    const int state =
+        TParadoxTable::Open(file, 1252, TFileEnv::Default())->FieldIndex(QStringLiteral("State"));
     const TRecordAt before = RecordNumber(file, 5);
     const auto original = FileBytes(file);
     const auto fieldOf = [&](const TRecordAt& record, int field) {
         std::vector<std::uint8_t> bytes;
-        TParadoxTable::Open(file)->ReadAt(record.Pos, [&](const TRecordView& view) {
-            bytes.assign(view.FieldBytes(field).begin(), view.FieldBytes(field).end());
-        });
+        TParadoxTable::Open(file, 1252, TFileEnv::Default())
+            ->ReadAt(record.Pos, [&](const TRecordView& view) {
+                bytes.assign(view.FieldBytes(field).begin(), view.FieldBytes(field).end());
+            });
         return bytes;
     };
     std::vector<TWrittenField> change = {{contact, fieldOf(before, contact), std::nullopt},
                                          {state, fieldOf(before, state), std::nullopt}};
     UpdateRecordInPlace(file, before.Pos, before.Bytes,
-                        {{contact, QStringLiteral("Ann Other")}, {state, QStringLiteral("ZZ")}});
+                        {{contact, QStringLiteral("Ann Other")}, {state, QStringLiteral("ZZ")}},
+                        TFileEnv::Default());
     const TRecordAt written = RecordNumber(file, 5);
     for (TWrittenField& field : change)
         field.Written = fieldOf(written, field.Field);
     std::vector<std::uint8_t> key;
-    TParadoxTable::Open(file)->ReadAt(written.Pos, [&](const TRecordView& view) {
-        key.assign(view.KeyBytes().begin(), view.KeyBytes().end());
-    });
+    TParadoxTable::Open(file, 1252, TFileEnv::Default())
+        ->ReadAt(written.Pos, [&](const TRecordView& view) {
+            key.assign(view.KeyBytes().begin(), view.KeyBytes().end());
+        });
     ASSERT_FALSE(key.empty());
 
     const auto outcome = [&](std::span<const std::uint8_t> identity, bool whole,
                              const std::vector<TWrittenField>& fields) {
-        TRecordBatch batch(file);
+        TRecordBatch batch(file, TFileEnv::Default());
         const TRestoreOutcome found = batch.RestoreWritten(written.Pos, identity, whole, fields);
         EXPECT_EQ(batch.Staged(), found == TRestoreOutcome::Staged ? 1u : 0u);
         return found;
@@ -553,7 +566,7 @@ TEST(RestoreWritten, TakesBackOnlyWhatStillHoldsTheChange) {
     EXPECT_EQ(FileBytes(file), changedBytes); // nothing committed
 
     {
-        TRecordBatch batch(file);
+        TRecordBatch batch(file, TFileEnv::Default());
         EXPECT_EQ(batch.RestoreWritten(written.Pos, key, false, change), TRestoreOutcome::Staged);
         batch.Commit();
     }
@@ -569,11 +582,12 @@ TEST(ParadoxTableFiles, DeleteRemovesEveryCompanionInAnyCase) {
     std::filesystem::rename(InDir(dir, "customer.px"), InDir(dir, "CUSTOMER.PX"));
     WriteBytes(InDir(dir, "customer.txt"), {1});
     WriteBytes(InDir(dir, "customers.db"), {1});
-    DeleteParadoxTable(InDir(dir, "Customer"));
+    DeleteParadoxTable(InDir(dir, "Customer"), TFileEnv::Default());
     QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(left, QStringList({QStringLiteral("customer.txt"), QStringLiteral("customers.db"),
                                  QStringLiteral("orders.db")}));
-    EXPECT_NO_THROW(DeleteParadoxTable(InDir(dir, "customer.db"))); // already gone
+    EXPECT_NO_THROW(
+        DeleteParadoxTable(InDir(dir, "customer.db"), TFileEnv::Default())); // already gone
 }
 
 } // namespace

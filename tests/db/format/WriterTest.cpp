@@ -48,13 +48,13 @@ TEST(ParadoxWriter, EveryTypeRoundTripsWithBlanksAndBlobsOfEverySize) {
          std::monostate{}, hugeMemo, std::monostate{}, std::monostate{}},
     };
     {
-        TParadoxWriter writer(file, AllTypes());
+        TParadoxWriter writer(file, AllTypes(), 0, 1252, TFileEnv::Default());
         for (const auto& row : rows)
             writer.Append(row);
         EXPECT_FALSE(std::filesystem::exists(file)); // nothing visible before Commit
         writer.Commit();
     }
-    const auto table = TParadoxTable::Open(file);
+    const auto table = TParadoxTable::Open(file, 1252, TFileEnv::Default());
     EXPECT_EQ(table->FileVersion(), 11);
     EXPECT_EQ(table->CodePage(), 1252);
     EXPECT_NO_THROW(table->Validate());
@@ -94,10 +94,11 @@ TEST(ParadoxWriter, TextUsesTheTablesCodePage) {
         SCOPED_TRACE(c.CodePage);
         QTemporaryDir dir;
         const auto file = InDir(dir, "cp.db");
-        TParadoxWriter writer(file, {Field(c.Text, TFieldType::Alpha, 10)}, 0, c.CodePage);
+        TParadoxWriter writer(file, {Field(c.Text, TFieldType::Alpha, 10)}, 0, c.CodePage,
+                              TFileEnv::Default());
         writer.Append({QString::fromUtf8(c.Text)});
         writer.Commit();
-        const auto table = TParadoxTable::Open(file);
+        const auto table = TParadoxTable::Open(file, 1252, TFileEnv::Default());
         EXPECT_EQ(table->CodePage(), c.CodePage);
         EXPECT_EQ(table->Fields()[0].Name, QString::fromUtf8(c.Text));
         table->ForEachRecord([&](const TRecordView& record) {
@@ -110,7 +111,8 @@ TEST(ParadoxWriter, TextUsesTheTablesCodePage) {
         });
     }
     QTemporaryDir dir;
-    EXPECT_THROW(TParadoxWriter(InDir(dir, "x.db"), {Field("A", TFieldType::Alpha, 5)}, 0, 4711),
+    EXPECT_THROW(TParadoxWriter(InDir(dir, "x.db"), {Field("A", TFieldType::Alpha, 5)}, 0, 4711,
+                                TFileEnv::Default()),
                  EDBEngineError);
 }
 
@@ -142,7 +144,8 @@ TEST(ParadoxWriter, FitTextKeepsTheWholeCharactersThatFit) {
         SCOPED_TRACE(c.Text.toStdString() + " in " + std::to_string(c.Size));
         QTemporaryDir dir;
         const auto file = InDir(dir, "fit.db");
-        TParadoxWriter writer(file, {Field("Text", c.Type, c.Size)}, 0, c.CodePage);
+        TParadoxWriter writer(file, {Field("Text", c.Type, c.Size)}, 0, c.CodePage,
+                              TFileEnv::Default());
         EXPECT_EQ(writer.FitText(0, c.Text), c.Kept);
         if (c.Kept != c.Text) {
             EXPECT_THROW(writer.Append({c.Text}), EDBEngineError);
@@ -151,7 +154,7 @@ TEST(ParadoxWriter, FitTextKeepsTheWholeCharactersThatFit) {
             writer.Append({c.Kept});
         }
         writer.Commit();
-        const auto table = TParadoxTable::Open(file);
+        const auto table = TParadoxTable::Open(file, 1252, TFileEnv::Default());
         EXPECT_EQ(table->FitText(0, c.Text), c.Kept);
         EXPECT_EQ(table->RecordCount(), c.Writable ? 1 : 0);
         table->ForEachRecord([&](const TRecordView& record) {
@@ -166,7 +169,7 @@ TEST(ParadoxWriter, RefusesValuesThatDoNotFitAndKeysOutOfOrder) {
     const std::vector<TFieldDef> fields = {Field("Id", TFieldType::Long),
                                            Field("Name", TFieldType::Alpha, 4),
                                            Field("Small", TFieldType::Short)};
-    TParadoxWriter writer(InDir(dir, "keyed.db"), fields, 1);
+    TParadoxWriter writer(InDir(dir, "keyed.db"), fields, 1, 1252, TFileEnv::Default());
     writer.Append({qint64{5}, QStringLiteral("ok"), qint64{1}});
     const struct {
         std::vector<TValue> Row;
@@ -192,12 +195,14 @@ TEST(ParadoxWriter, RefusesValuesThatDoNotFitAndKeysOutOfOrder) {
     }
     writer.Append({qint64{6}, QStringLiteral("six"), std::monostate{}});
     writer.Commit();
-    EXPECT_EQ(TParadoxTable::Open(InDir(dir, "keyed.db"))->RecordCount(), 2);
+    EXPECT_EQ(TParadoxTable::Open(InDir(dir, "keyed.db"), 1252, TFileEnv::Default())->RecordCount(),
+              2);
     // An existing table is never replaced, whatever the letter case.
-    EXPECT_THROW(TParadoxWriter(InDir(dir, "KEYED.DB"), fields, 1), EDBEngineError);
+    EXPECT_THROW(TParadoxWriter(InDir(dir, "KEYED.DB"), fields, 1, 1252, TFileEnv::Default()),
+                 EDBEngineError);
     // A writer dropped without Commit leaves nothing behind.
     {
-        TParadoxWriter(InDir(dir, "dropped.db"), fields, 1)
+        TParadoxWriter(InDir(dir, "dropped.db"), fields, 1, 1252, TFileEnv::Default())
             .Append({qint64{1}, QStringLiteral("a"), qint64{1}});
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
@@ -229,7 +234,7 @@ TEST(ParadoxWriter, KeyedTablesGetAMultiLevelPrimaryIndex) {
             TParadoxWriter writer(
                 file,
                 {c.Key, Field("Value", TFieldType::Number), Field("Pad", TFieldType::Alpha, 150)},
-                1);
+                1, 1252, TFileEnv::Default());
             for (int i = 0; i < c.Records; ++i)
                 writer.Append({keyOf(i), static_cast<double>(i), TValue()});
             writer.Commit();
@@ -238,7 +243,7 @@ TEST(ParadoxWriter, KeyedTablesGetAMultiLevelPrimaryIndex) {
         ASSERT_GT(px.size(), 0x21u);
         EXPECT_EQ(px[0x20], c.Levels);
 
-        const auto table = TParadoxTable::Open(file);
+        const auto table = TParadoxTable::Open(file, 1252, TFileEnv::Default());
         std::vector<int> blockOf;
         table->ForEachRecord([&](const TRecordView& record) {
             blockOf.push_back(record.Position().Block);
@@ -324,7 +329,7 @@ TEST(ParadoxInterop, PxlibReadsWhatWeWrite) {
             auto fields = InteropFields();
             if (keys)
                 std::rotate(fields.begin(), fields.begin() + 4, fields.begin() + 5); // "Big" first
-            TParadoxWriter writer(file, fields, keys);
+            TParadoxWriter writer(file, fields, keys, 1252, TFileEnv::Default());
             for (int i = 0; i < count; ++i) {
                 auto row = InteropRow(i);
                 if (keys) {
@@ -347,7 +352,7 @@ TEST(ParadoxInterop, PxlibReadsWhatWeWrite) {
         }
         ASSERT_EQ(PX_get_num_records(px.Doc), count);
         ASSERT_EQ(PX_get_num_fields(px.Doc), 10);
-        const auto table = TParadoxTable::Open(file);
+        const auto table = TParadoxTable::Open(file, 1252, TFileEnv::Default());
         const auto ours = ReadAll(*table);
         for (int r = 0; r < count; ++r) {
             TPxRecord record(px.Doc, r);
@@ -455,7 +460,7 @@ TEST(ParadoxInterop, WeReadWhatPxlibWrites) {
             ASSERT_GE(PX_insert_record(px.Doc, pointers.data()), 0);
         }
     }
-    const auto table = TParadoxTable::Open(file);
+    const auto table = TParadoxTable::Open(file, 1252, TFileEnv::Default());
     EXPECT_EQ(table->FileVersion(), 12);
     EXPECT_NO_THROW(table->Validate());
     const auto rows = ReadAll(*table);
@@ -484,7 +489,8 @@ TEST(ParadoxReader, Version3TablesUseTheCallersCodePage) {
     const auto file = InDir(dir, "old.db");
     {
         TParadoxWriter writer(
-            file, {Field("Name", TFieldType::Alpha, 10), Field("Qty", TFieldType::Number)}, 0, 866);
+            file, {Field("Name", TFieldType::Alpha, 10), Field("Qty", TFieldType::Number)}, 0, 866,
+            TFileEnv::Default());
         writer.Append({QStringLiteral("Привет"), 2.5});
         writer.Commit();
     }
@@ -500,11 +506,11 @@ TEST(ParadoxReader, Version3TablesUseTheCallersCodePage) {
     std::copy(header.begin(), header.end(), bytes.begin());
     WriteBytes(file, bytes);
 
-    const auto table = TParadoxTable::Open(file, 866);
+    const auto table = TParadoxTable::Open(file, 866, TFileEnv::Default());
     EXPECT_EQ(table->FileVersion(), 3);
     EXPECT_EQ(table->CodePage(), 866);
     EXPECT_EQ(ReadAll(*table), (std::vector<std::vector<TValue>>{{QStringLiteral("Привет"), 2.5}}));
-    EXPECT_EQ(TParadoxTable::Open(file)->CodePage(),
+    EXPECT_EQ(TParadoxTable::Open(file, 1252, TFileEnv::Default())->CodePage(),
               1252); // the default when the caller names none
 }
 

@@ -37,7 +37,7 @@ struct TTableRows {
 };
 
 TTableRows ReadTable(const fs::path& file) {
-    const auto table = TParadoxTable::Open(file);
+    const auto table = TParadoxTable::Open(file, 1252, TFileEnv::Default());
     TTableRows rows{table->Fields(), table->KeyFieldCount(), {}};
     table->ForEachRecord([&](const TRecordView& record) {
         std::vector<TValue> values;
@@ -163,10 +163,12 @@ TEST(SampleSpace, ProjectListUsersRegistryAndTableLayout) {
     for (const char* shortName : {"WORKEX", "RIVERSIDE", "SCALED"}) {
         for (const auto& [file, keys] : keyFields) {
             SCOPED_TRACE(std::string(shortName) + "/" + file);
-            const auto table = TParadoxTable::Open(root / "Projects" / shortName / file);
+            const auto table = TParadoxTable::Open(root / "Projects" / shortName / file, 1252,
+                                                   TFileEnv::Default());
             EXPECT_EQ(table->KeyFieldCount(), keys);
         }
-        const auto items = TParadoxTable::Open(root / "Projects" / shortName / "ostr_prd.db");
+        const auto items = TParadoxTable::Open(root / "Projects" / shortName / "ostr_prd.db", 1252,
+                                               TFileEnv::Default());
         for (const char* field : {"M1", "M8", "REFERENCE", "LabQty2"}) {
             EXPECT_GE(items->FieldIndex(field), 0) << field;
         }
@@ -184,7 +186,7 @@ TEST(SampleSpace, ProjectListUsersRegistryAndTableLayout) {
         EXPECT_EQ(lines, 5) << "line item " << item;
     }
 
-    const auto users = TParadoxTable::Open(root / "System" / "Users.db");
+    const auto users = TParadoxTable::Open(root / "System" / "Users.db", 1252, TFileEnv::Default());
     EXPECT_EQ(users->KeyFieldCount(), 1);
     const int fullName = users->FieldIndex("Fullname");
     QString found;

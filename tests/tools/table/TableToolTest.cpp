@@ -53,7 +53,7 @@ protected:
              Field("Clock", TFieldType::Time), Field("Stamp", TFieldType::Timestamp),
              Field("Done", TFieldType::Logical), Field("Exact", TFieldType::BCD, 0, 2),
              Field("Notes", TFieldType::Memo, 20), Field("Pic", TFieldType::Graphic, 10)},
-            1);
+            1, 1252, TFileEnv::Default());
         writer.Append({qint64{1}, QStringLiteral("Größe"), 0.1, QDate(2024, 2, 29), QTime(7, 5, 0),
                        QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 120), Qt::UTC), true, 12.5,
                        QStringLiteral("a\tb\r\nc\\d\ne"), QByteArray(3000, 'p')});
