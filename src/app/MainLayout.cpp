@@ -18,10 +18,6 @@ QString MainWindowTitle(bool projectOpen, const QString& projectPath, const QStr
     return QStringLiteral("Varnel - [") + DrivePart(projectPath) + QStringLiteral("] ") + title;
 }
 
-QString ActiveProjectText(const QString& title) {
-    return QStringLiteral("Project ") + title + QStringLiteral(" Active, select for export.");
-}
-
 std::array<int, 3> StatusPanelWidths(int width) {
     return {static_cast<int>(width * 0.6), static_cast<int>(width * 0.15),
             static_cast<int>(width * 0.1)};

@@ -13,10 +13,6 @@ QString DrivePart(const QString& path);
 // else "Varnel Builder - <no project active>".
 QString MainWindowTitle(bool projectOpen, const QString& projectPath, const QString& title);
 
-// The status of an open project with nothing to export shown:
-// "Project <title> Active, select for export."
-QString ActiveProjectText(const QString& title);
-
 // The widths of status panels 0 to 2 for a status bar `width` pixels wide:
 // 0.6, 0.15 and 0.1 of it, each truncated to whole pixels.
 std::array<int, 3> StatusPanelWidths(int width);

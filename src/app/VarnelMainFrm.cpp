@@ -22,6 +22,7 @@
 #include "export/ExportCommand.h"
 #include "export/ExportHistory.h"
 #include "export/InboxFiles.h"
+#include "export/ProjectView.h"
 #include "platform/DebugLog.h"
 #include "platform/FileUtils.h"
 #include "platform/Prompt.h"
@@ -155,7 +156,8 @@ QLabel* StatusPanel(const QString& name) {
 
 TVarnelMainFrm::TVarnelMainFrm(TProgramState& state, TPrompt& prompt, QStringList params,
                                QWidget* parent)
-    : QMainWindow(parent), FState(state), FPrompt(prompt), FParams(std::move(params)) {
+    : QMainWindow(parent), FState(state), FPrompt(prompt), FParams(std::move(params)),
+      FProject(state, prompt, *this) {
     setObjectName(QStringLiteral("VarnelMainFrm"));
     setWindowTitle(QStringLiteral("Varnel"));
     resize(900, 600);
@@ -348,7 +350,7 @@ void TVarnelMainFrm::BuildPhasesTab() {
                          {QStringLiteral("Quantity"), QStringLiteral("Quantity"), 8},
                          {QStringLiteral("Product"), QStringLiteral("Product"), 20},
                          {QStringLiteral("UOM"), QStringLiteral("UOM"), 20}});
-    dsItems->SetDataSet(&FLineItems.qryItems());
+    dsItems->SetDataSet(&FProject.LineItems().qryItems());
     DBGridItems->setModel(dsItems.get());
     DBGridItems->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridItems->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -551,7 +553,7 @@ void TVarnelMainFrm::tbExportHVNClick() {
     TExportCommand command(FState.App, FState.Ostrane, FPrompt, *this);
     command.Now = Now;
     FDialogs.Export->Run().Now = Now;
-    command.Execute(FChecklist, [this] {
+    command.Execute(FProject.Checklist(), [this] {
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const std::function<std::optional<bool>()> run = [this] {
             return std::optional<bool>(FDialogs.Export->Execute());
@@ -735,9 +737,8 @@ void TVarnelMainFrm::FormRepaint(bool readChecklist) {
         DoPhaseChecklist(readChecklist);
         SetButtons(true);
     } else {
-        FChecklist.Clear();
+        FProject.Close();
         ShowChecklist();
-        FLineItems.Close();
         NotebookMain->setCurrentWidget(SplashPanel);
         setWindowTitle(MainWindowTitle(false, QString(), QString()));
         ShowStatus(0, QStringLiteral("Project Not Active."));
@@ -752,17 +753,16 @@ void TVarnelMainFrm::DoPhaseChecklist(bool read) {
     ShowStatus(0, QStringLiteral("Select Phase"));
     if (!read)
         return;
-    ::DoPhaseChecklist(FState, FChecklist, FPrompt, *this);
+    FProject.ReadChecklist();
     if (!FState.Ostrane.ProjectOpen)
         SetButtons(false);
-    MarkChangedPhases();
     ShowChecklist();
 }
 
 void TVarnelMainFrm::ShowChecklist() {
     const QSignalBlocker block(CheckListPhase);
     CheckListPhase->clear();
-    for (const TPhaseItem& phase : FChecklist.Items()) {
+    for (const TPhaseItem& phase : FProject.Checklist().Items()) {
         auto* item = new QListWidgetItem(phase.Text, CheckListPhase);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
                        Qt::ItemIsUserTristate);
@@ -774,19 +774,6 @@ void TVarnelMainFrm::ShowChecklist() {
             item->setToolTip(phase.ChangedSince);
             item->setData(Qt::AccessibleDescriptionRole, phase.ChangedSince);
         }
-    }
-}
-
-void TVarnelMainFrm::MarkChangedPhases() {
-    if (!FState.Ostrane.ProjectOpen)
-        return;
-    // A history that cannot be read leaves the phases unmarked; the export
-    // says what is wrong with it.
-    try {
-        ::MarkChangedPhases(FChecklist, TExportHistory::Folder(FState.App.ExePath),
-                            FState.Ostrane.ProjectPath);
-    } catch (const std::exception& error) {
-        DebugLog(QStringLiteral("Export history: ") + ErrorText(error));
     }
 }
 
@@ -810,62 +797,45 @@ void TVarnelMainFrm::mnuFileExportHistoryClick() {
 
 void TVarnelMainFrm::DoOpen() {
     PageControl1->setCurrentIndex(0);
-    FLineItems.Close();
-    SaveSettings(FState);
-    const TOpenRec& chosen = FDialogs.OpenProject->Logic().OpenRec;
-    if (chosen.Selected) {
-        FLineItems.SetProjectPath(chosen.ProjectPath);
-        ShowStatus(0, QStringLiteral("Select Phase"));
-        OpenChosenProject(FState, chosen, FChecklist, FPrompt, *this);
-        MarkChangedPhases();
+    const std::optional<TItemsShown> shown = FProject.Open(FDialogs.OpenProject->Logic().OpenRec);
+    if (shown) {
         ShowChecklist();
-        RefreshItems();
+        ShowItems(*shown);
     }
     // Opening the project has just read the check list.
-    FormRepaint(!chosen.Selected);
+    FormRepaint(!shown);
 }
 
 void TVarnelMainFrm::RefreshItems() {
-    FState.App.ExportList = FChecklist.RebuildExportList();
     tbExportHVN->setEnabled(false);
-    const QString active = ActiveProjectText(FState.Ostrane.ProjectTitle);
-    std::optional<TItemsSummary> summary;
-    try {
-        summary = FLineItems.Refresh(FState.App.ExportList);
-    } catch (const std::exception& error) {
-        FPrompt.Message(QStringLiteral("Open error: ") + ErrorText(error), TMsgType::Information,
-                        TMsgButtons::Ok);
-        return;
-    }
-    if (!summary) {
-        ShowStatus(0, active);
-        return;
-    }
-    FormResize();
-    if (summary->Rows == 0) {
-        ShowStatus(0, active);
-        return;
-    }
-    ShowStatus(0, ItemsSummaryText(*summary, FState.Ostrane.Labels));
-    tbExportHVN->setEnabled(true);
+    ShowItems(FProject.Refresh());
+}
+
+void TVarnelMainFrm::ShowItems(const TItemsShown& shown) {
+    if (shown.Reopened)
+        FormResize();
+    if (!shown.Status.isEmpty())
+        ShowStatus(0, shown.Status);
+    tbExportHVN->setEnabled(shown.Exportable);
 }
 
 void TVarnelMainFrm::CheckListPhaseClickCheck(QListWidgetItem* item) {
     const int row = CheckListPhase->row(item);
-    if (row < 0 || row >= static_cast<int>(FChecklist.Items().size()))
+    std::vector<TPhaseItem>& phases = FProject.Checklist().Items();
+    if (row < 0 || row >= static_cast<int>(phases.size()))
         return;
-    FChecklist.Items()[static_cast<std::size_t>(row)].State = PhaseStateOf(item->checkState());
+    phases[static_cast<std::size_t>(row)].State = PhaseStateOf(item->checkState());
     RefreshItems();
 }
 
 void TVarnelMainFrm::tbSelectAllClick() {
-    FChecklist.SelectAll();
+    FProject.Checklist().SelectAll();
     ShowChecklist();
     RefreshItems();
 }
 
 void TVarnelMainFrm::tbClearAllClick() {
-    FChecklist.ClearAll();
+    FProject.Checklist().ClearAll();
     ShowChecklist();
     RefreshItems();
 }

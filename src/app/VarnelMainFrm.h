@@ -1,8 +1,7 @@
 #pragma once
 
-#include "estimating/LineItems.h"
-#include "estimating/PhaseChecklist.h"
 #include "estimating/StatusView.h"
+#include "export/ProjectView.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -82,8 +81,8 @@ public:
     void RefreshItems();
     void DoPhaseChecklist(bool read = true);
 
-    TPhaseChecklist& Checklist() { return FChecklist; }
-    TLineItems& LineItems() { return FLineItems; }
+    TPhaseChecklist& Checklist() { return FProject.Checklist(); }
+    TLineItems& LineItems() { return FProject.LineItems(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -121,8 +120,9 @@ private:
     void tbSelectAllClick();
     void tbClearAllClick();
     void ShowChecklist();
-    // Marks the grey phases whose labour changed since they were sent.
-    void MarkChangedPhases();
+    // Fits the grid, shows the status and enables the export as a refresh
+    // of the line items left them.
+    void ShowItems(const TItemsShown& shown);
     void ShowInbox();
     void FileContextMenu(const QPoint& pos);
     // Runs a command from the event loop: the standard error box shows an
@@ -143,9 +143,8 @@ private:
     bool FBusy = false;           // a command from the event loop is at work
     QElapsedTimer FProgressShown; // since the progress bar was last painted
     bool FCancelRequested = false;
-    TPhaseChecklist FChecklist;
-    TLineItems FLineItems;
-    // Not a child of the window: it must go before FLineItems, which it
+    TProjectView FProject;
+    // Not a child of the window: it must go before FProject's line items, which it
     // observes, also when the constructor raises.
     std::unique_ptr<TDataSetModel> dsItems;
     // The item grid's column widths as last fitted or sized by the user;
