@@ -77,23 +77,23 @@ void ExpectRowsModuloTies(const QStringList& actual, const QStringList& expected
 TEST_F(QueryTest, ChecklistCountsLineItemsWithQuantityPerPhase) {
     // Roof's only item lacks a quantity: listed with 0 lines. Empty has no
     // items and the item of the missing phase 99 joins nothing.
-    EXPECT_EQ(Run(LocalSql::Checklist, Project),
+    EXPECT_EQ(Run(LocalSql::Checklist(), Project),
               (QStringList{"Doors||15|3|2", "Roof|Roofing|20||0", "Walls|Exterior walls|12|20|4"}));
 }
 
 TEST_F(QueryTest, ItemGridDropsItemsWithBrokenLinksAndHonoursThePhaseFilter) {
-    EXPECT_EQ(Run(LocalSql::Items, Project),
+    EXPECT_EQ(Run(LocalSql::Items(), Project),
               (QStringList{"Doors|North|1|Wall panel|m2|||4|15", "Roof|North||Wall panel|m2|||5|20",
                            "Walls|North|10|Wall panel|m2|2|1|1|12",
                            "Walls|South|5|Wall panel|m2|1.5|0.5|2|12"}));
     EXPECT_EQ(
-        Run(LocalSql::Items, Project, "(PhaseID=12) OR (PhaseID=15)"),
+        Run(LocalSql::Items(), Project, "(PhaseID=12) OR (PhaseID=15)"),
         (QStringList{"Doors|North|1|Wall panel|m2|||4|15", "Walls|North|10|Wall panel|m2|2|1|1|12",
                      "Walls|South|5|Wall panel|m2|1.5|0.5|2|12"}));
 
     TQuery q;
     q.SetDatabaseName(QString::fromStdString(Project.string()));
-    q.SetSQL(LocalSql::Items);
+    q.SetSQL(LocalSql::Items());
     q.Open();
     const QStringList names = {"PHASE",   "LOCATION", "Quantity",  "Product", "UOM",
                                "LabQty1", "LabQty2",  "OstraneID", "PhaseID"};

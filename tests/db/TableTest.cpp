@@ -358,7 +358,7 @@ TEST_F(TableTest, BatchCopyHookTextsKeepTheCharactersThatFit) {
 TEST_F(TableTest, FilteredBatchCopyIsAParadoxTableThatPxlibReads) {
     TQuery items;
     items.SetDatabaseName(Folder);
-    items.SetSQL(LocalSql::Items);
+    items.SetSQL(LocalSql::Items());
     items.SetFilter("(PhaseID=12) OR (PhaseID=20)");
     items.SetFiltered(true);
     const QString out = FDir.filePath("out");
