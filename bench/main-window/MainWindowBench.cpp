@@ -17,8 +17,7 @@
 #include "db/Query.h"
 #include "estimating/LineItems.h"
 #include "estimating/PhaseChecklist.h"
-#include "settings/AppRec.h"
-#include "settings/OstraneRec.h"
+#include "settings/ProgramState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,9 +61,10 @@ int main(int argc, char* argv[]) {
     QFile::remove(work + "/home/Varnel.INI");
 
     TQtPrompt prompt;
+    TProgramState state;
     // Started on the project, as from the command line: no login dialog.
-    TVarnelMainFrm window(prompt, {QStringLiteral("Scaled Estimate")});
-    TOpenProject logic(prompt);
+    TVarnelMainFrm window(state, prompt, {QStringLiteral("Scaled Estimate")});
+    TOpenProject logic(state, prompt);
     TLoginFrm login(&window);
     TOpenProjectFrm open(logic, prompt, &window);
     window.SetDialogs({&login, &open, nullptr, nullptr, nullptr});

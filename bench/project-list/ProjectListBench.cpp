@@ -17,7 +17,7 @@
 #include "db/Query.h"
 #include "db/Session.h"
 #include "db/format/ParadoxTable.h"
-#include "settings/OstraneRec.h"
+#include "settings/ProgramState.h"
 #include "varnel-sample/SampleProject.h"
 
 #include <QApplication>
@@ -73,8 +73,9 @@ int main(int argc, char* argv[]) {
     }
 
     QTemporaryDir work;
-    OstraneRec.DataPath = work.path();
-    OstraneRec.UserName = QStringLiteral("estimator");
+    TProgramState state;
+    state.Ostrane.DataPath = work.path();
+    state.Ostrane.UserName = QStringLiteral("estimator");
     QDir().mkpath(work.path() + "/Projects");
     WriteProjectList(work.path() + "/System", projects);
     qputenv("VARNEL_REGISTRY", (work.path() + "/Registry.reg").toLocal8Bit());
@@ -94,7 +95,7 @@ int main(int argc, char* argv[]) {
         runs, [&] { return bareQuery(TOpenProject::ProjectsSQL + " ORDER BY LONGNAME DESC"); });
 
     TQtPrompt prompt;
-    TOpenProject logic(prompt);
+    TOpenProject logic(state, prompt);
     TOpenProjectFrm form(logic, prompt);
     auto* grid = form.findChild<TMySortGrid*>(QStringLiteral("dbGridProjects"));
     QLineEdit* search = form.findChild<QComboBox*>(QStringLiteral("wwDBLookupCombo"))->lineEdit();
