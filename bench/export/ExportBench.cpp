@@ -1,7 +1,8 @@
-// Times a whole command-line export (varnel-cli export --all --tasks task) of a
-// generated project of N line items, as a separate process, and its peak
-// memory, against the floor for its main work: the labour-task aggregation run
-// by the sqlite3 shell on the same data in a native SQLite file.
+// Times a whole command-line export (varnel-cli export --all --tasks task
+// --subjobs --header) of a generated project of N line items, as a separate
+// process, as a dry run (with its peak memory) and as a real run, against the
+// floor for its main work: the labour-task aggregation run by the sqlite3
+// shell on the same data in a native SQLite file.
 #include "BenchSupport.h"
 
 #include "db/Query.h"
@@ -28,14 +29,19 @@ int main(int argc, char** argv) {
     const QString folder = ScaledProject(work, args.LineItems);
     // The command line runs in a program folder of its own, on the space's registry.
     const QString home = CliHome(work);
-    const QStringList exportArgs = {"export", "Scaled Estimate", "--all", "--tasks",
-                                    "task",   "--subjobs",       "--job", "1207"};
+    const QStringList exportArgs = {"export",    "Scaled Estimate", "--all", "--tasks", "task",
+                                    "--subjobs", "--header",        "--job", "1207"};
+    // The dry run does all the SQL work and writes nothing; the real run
+    // also writes the files and keeps the run in the export history.
+    std::vector<double> dryTimes;
     std::vector<double> times;
     long peak = 0;
     for (int i = 0; i < args.Runs; ++i) {
-        const TChildRun run = Spawn(QStringLiteral(VARNEL_CLI_TOOL), exportArgs);
-        times.push_back(run.Seconds);
-        peak = std::max(peak, run.PeakKiB);
+        const TChildRun dry =
+            Spawn(QStringLiteral(VARNEL_CLI_TOOL), exportArgs + QStringList{"--dry-run"});
+        dryTimes.push_back(dry.Seconds);
+        peak = std::max(peak, dry.PeakKiB);
+        times.push_back(Spawn(QStringLiteral(VARNEL_CLI_TOOL), exportArgs).Seconds);
     }
     const QByteArray tasks = [&] {
         QFile f(home + "/HVNInbox/Tasks.csv");
@@ -52,6 +58,7 @@ int main(int argc, char** argv) {
         const int rows = q.RecordCount();
         q.Close();
         const double floorTime = ShellFloor(work, folder, args.Runs, rows);
+        const double dry = Median(dryTimes);
         const double cli = Median(times);
         std::printf("varnel-cli %s, %lld line items: %lld task lines written\n",
                     exportArgs.join(' ').toUtf8().constData(),
@@ -61,8 +68,11 @@ int main(int argc, char** argv) {
             "sqlite3 shell, labour-task aggregation on a native file (floor, median of %d): "
             "%.3f s\n",
             args.Runs, floorTime);
-        std::printf("varnel-cli export (median of %d): %.3f s  ratio %.2f  peak RSS %.1f MiB\n",
-                    args.Runs, cli, cli / floorTime, static_cast<double>(peak) / 1024.0);
+        std::printf("varnel-cli export --dry-run (median of %d): %.3f s  ratio %.2f  peak RSS "
+                    "%.1f MiB\n",
+                    args.Runs, dry, dry / floorTime, static_cast<double>(peak) / 1024.0);
+        std::printf("varnel-cli export, files sent and kept (median of %d): %.3f s  ratio %.2f\n",
+                    args.Runs, cli, cli / floorTime);
     } catch (const std::exception& e) {
         Die(QString::fromUtf8(e.what()));
     }
