@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -106,10 +107,25 @@ TEST_F(QtPromptTest, StandardErrorShowsACriticalBox) {
     EXPECT_TRUE(inspected);
 }
 
-TEST_F(QtPromptTest, ShowModalRunsTheDialogAndReturnsItsResult) {
+// The real dialog runs modally, and what it decides comes back through the
+// seam: its value when accepted, nothing when cancelled.
+TEST_F(QtPromptTest, ShowDialogRunsTheRealDialogAndReturnsItsDecisionOrNothing) {
     TQtPrompt prompt;
-    const std::function<std::optional<int>()> run = [] { return std::optional<int>(7); };
-    EXPECT_EQ(ShowDialog(prompt, QStringLiteral("TfrmAbout"), run), 7);
+    for (const bool accept : {true, false}) {
+        QDialog dialog;
+        WhenShown([&](QWidget* modal) {
+            EXPECT_EQ(modal, &dialog);
+            accept ? dialog.accept() : dialog.reject();
+        });
+        const std::function<std::optional<int>()> run = [&dialog]() -> std::optional<int> {
+            if (dialog.exec() != QDialog::Accepted)
+                return std::nullopt;
+            return 7;
+        };
+        EXPECT_EQ(ShowDialog(prompt, QStringLiteral("TAboutFrm"), run),
+                  accept ? std::optional<int>(7) : std::nullopt)
+            << accept;
+    }
 }
 
 // The caption's first line is the title, the rest the instruction shown.
