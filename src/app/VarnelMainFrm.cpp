@@ -804,6 +804,10 @@ void TVarnelMainFrm::DoOpen() {
     }
     // Opening the project has just read the check list.
     FormRepaint(!shown);
+    // The phases are what the user works on next, by keyboard too: the
+    // dialog that chose the project leaves no control of the window focused.
+    if (FState.Ostrane.ProjectOpen)
+        CheckListPhase->setFocus();
 }
 
 void TVarnelMainFrm::RefreshItems() {

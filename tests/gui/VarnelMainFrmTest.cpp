@@ -315,6 +315,8 @@ TEST_F(VarnelMainFrmTest, TheKeyboardAloneReachesEveryControlAndCommand) {
         QTRY_VERIFY_WITH_TIMEOUT(Main->isActiveWindow(), 5000);
     };
     activate();
+    // An opened project has the focus in its check list.
+    EXPECT_EQ(QApplication::focusWidget(), Checklist());
     QStringList menus;
     for (QAction* menu : Main->menuBar()->actions())
         menus << menu->text();
