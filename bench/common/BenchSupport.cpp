@@ -31,12 +31,18 @@ TBenchArgs ParseBenchArgs(const QStringList& args, int defaultRuns, const char* 
         else if (args[i] == "--runs")
             result.Runs = std::max(1, args[i + 1].toInt());
         else if (args[i] == "--keep")
-            result.Keep = args[i + 1];
+            result.Work = args[i + 1];
         else
             Die(QString::fromUtf8(usage));
     }
     if (result.LineItems < 1)
         Die(QString::fromUtf8(usage));
+    if (result.Work.isEmpty()) {
+        result.Temp = std::make_unique<QTemporaryDir>();
+        if (!result.Temp->isValid())
+            Die(QStringLiteral("cannot make a temporary folder"));
+        result.Work = result.Temp->path();
+    }
     return result;
 }
 
@@ -85,19 +91,27 @@ double RunShell(const QString& database, const QString& sql, int& rows) {
 
 } // namespace
 
-double ShellFloor(const QString& work, const QString& folder, int runs, int expectedRows) {
+double ShellTime(const QString& work, const QString& folder, const QStringList& queries, int runs,
+                 int& rows) {
+    // Translating loads the tables the queries name, so it comes before the save.
+    QStringList sql;
+    for (const QString& query : queries)
+        sql << Session().SqlEngine().Translate(folder.toStdString(), query);
     const QString native = work + "/native.sqlite";
     QFile::remove(native);
     Session().SqlEngine().SaveLoadedTables(native.toStdString());
-    const QString sql =
-        Session().SqlEngine().Translate(folder.toStdString(), ExportQueries::MoveTask);
     std::vector<double> times;
-    int rows = 0;
     for (int i = 0; i < runs; ++i)
-        times.push_back(RunShell(native, sql, rows));
+        times.push_back(RunShell(native, sql.join(QStringLiteral(";\n")), rows));
+    return Median(times);
+}
+
+double ShellFloor(const QString& work, const QString& folder, int runs, int expectedRows) {
+    int rows = 0;
+    const double floor = ShellTime(work, folder, {ExportQueries::MoveTask}, runs, rows);
     if (rows != expectedRows)
         Die(QStringLiteral("the shell gave %1 rows, the query %2").arg(rows).arg(expectedRows));
-    return Median(times);
+    return floor;
 }
 
 double Seconds(const std::function<void()>& step) {

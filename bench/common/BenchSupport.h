@@ -2,15 +2,21 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
-// The options every benchmark over a generated project takes.
+// The options every benchmark over a generated project takes, and the folder
+// it works in.
 struct TBenchArgs {
     qint64 LineItems = 100000;
     int Runs = 3;
-    QString Keep; // keep the generated data in this folder (reused when present)
+    // The folder of --keep, where the generated data stays (reused when
+    // present), or else a temporary folder removed when the benchmark ends.
+    QString Work;
+    std::unique_ptr<QTemporaryDir> Temp;
 };
 
 // Parses --line-items N, --runs N and --keep DIR; dies with `usage` on anything else.
@@ -46,8 +52,13 @@ TChildRun Spawn(const QString& program, const QStringList& args);
 // items into work/space unless it is there already; returns the project's folder.
 QString ScaledProject(const QString& work, qint64 lineItems);
 
-// The floor for the export's main work: the labour-task aggregation run by the
-// sqlite3 shell on the tables the session has loaded for `folder`, saved into a
-// native SQLite file in `work`. Returns the median of `runs` runs in seconds;
-// dies when the shell's row count differs from `expectedRows`.
+// The time of the sqlite3 shell running `queries` (texts of the local dialect,
+// translated for `folder`) one after another in one process, on the tables the
+// session has loaded for `folder`, saved into a native SQLite file in `work`.
+// Returns the median of `runs` runs in seconds and the lines printed in `rows`.
+double ShellTime(const QString& work, const QString& folder, const QStringList& queries, int runs,
+                 int& rows);
+
+// The floor for the export's main work: ShellTime of the labour-task
+// aggregation; dies when the shell's row count differs from `expectedRows`.
 double ShellFloor(const QString& work, const QString& folder, int runs, int expectedRows);

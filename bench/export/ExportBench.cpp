@@ -2,7 +2,8 @@
 // --subjobs --header) of a generated project of N line items, as a separate
 // process, as a dry run (with its peak memory) and as a real run, against the
 // floor for its main work: the labour-task aggregation run by the sqlite3
-// shell on the same data in a native SQLite file.
+// shell on the same data in a native SQLite file. It also times the shell
+// running the export's two aggregations over the cost lines.
 #include "BenchSupport.h"
 
 #include "db/Query.h"
@@ -14,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const TBenchArgs args = ParseBenchArgs(
         app.arguments().mid(1), 3, "usage: bench-export [--line-items N] [--runs N] [--keep DIR]");
-    QTemporaryDir temp;
-    const QString work = args.Keep.isEmpty() ? temp.path() : args.Keep;
+    const QString& work = args.Work;
     const QString folder = ScaledProject(work, args.LineItems);
     // The command line runs in a program folder of its own, on the space's registry.
     const QString home = CliHome(work);
@@ -58,6 +57,13 @@ int main(int argc, char** argv) {
         const int rows = q.RecordCount();
         q.Close();
         const double floorTime = ShellFloor(work, folder, args.Runs, rows);
+        // The export reads the cost lines twice, for the labour tasks and for
+        // the material value; the shell running both shows how much of the
+        // distance to the floor is the second pass.
+        int bothRows = 0;
+        const double bothTime =
+            ShellTime(work, folder, {ExportQueries::MoveTask, ExportQueries::MaterialPhase},
+                      args.Runs, bothRows);
         const double dry = Median(dryTimes);
         const double cli = Median(times);
         std::printf("varnel-cli %s, %lld line items: %lld task lines written\n",
@@ -68,9 +74,13 @@ int main(int argc, char** argv) {
             "sqlite3 shell, labour-task aggregation on a native file (floor, median of %d): "
             "%.3f s\n",
             args.Runs, floorTime);
+        std::printf("sqlite3 shell, labour-task and material aggregations (median of %d): "
+                    "%.3f s\n",
+                    args.Runs, bothTime);
         std::printf("varnel-cli export --dry-run (median of %d): %.3f s  ratio %.2f  peak RSS "
-                    "%.1f MiB\n",
-                    args.Runs, dry, dry / floorTime, static_cast<double>(peak) / 1024.0);
+                    "%.1f MiB  ratio to both aggregations %.2f\n",
+                    args.Runs, dry, dry / floorTime, static_cast<double>(peak) / 1024.0,
+                    dry / bothTime);
         std::printf("varnel-cli export, files sent and kept (median of %d): %.3f s  ratio %.2f\n",
                     args.Runs, cli, cli / floorTime);
     } catch (const std::exception& e) {

@@ -24,7 +24,6 @@
 #include <QFile>
 #include <QListWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -51,8 +50,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const TBenchArgs args = ParseBenchArgs(QApplication::arguments().mid(1), 5, Usage);
-    QTemporaryDir temp;
-    const QString work = args.Keep.isEmpty() ? temp.path() : args.Keep;
+    const QString& work = args.Work;
     const QString folder = ScaledProject(work, args.LineItems);
     const QString space = work + "/space";
     qputenv("VARNEL_HOME", (work + "/home").toLocal8Bit());

@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,8 +59,7 @@ int main(int argc, char** argv) {
     const TBenchArgs args =
         ParseBenchArgs(app.arguments().mid(1), 5,
                        "usage: bench-move-task [--line-items N] [--runs N] [--keep DIR]");
-    QTemporaryDir temp;
-    const QString work = args.Keep.isEmpty() ? temp.path() : args.Keep;
+    const QString& work = args.Work;
     const QString folder = ScaledProject(work, args.LineItems);
     const QString filter = AllPhasesFilter(folder);
 

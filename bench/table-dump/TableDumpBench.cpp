@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <charconv>
 #include <cstdio>
@@ -79,8 +78,7 @@ int main(int argc, char** argv) {
     const TBenchArgs args =
         ParseBenchArgs(app.arguments().mid(1), 3,
                        "usage: bench-table-dump [--line-items N] [--runs N] [--keep DIR]");
-    QTemporaryDir temp;
-    const QString work = args.Keep.isEmpty() ? temp.path() : args.Keep;
+    const QString& work = args.Work;
     const QString table = ScaledProject(work, args.LineItems) + "/ostr_cst.db";
     const QString self = QCoreApplication::applicationFilePath();
     const QString ours = QStringLiteral(VARNEL_TABLE_TOOL);

@@ -5,7 +5,6 @@
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <vector>
@@ -15,8 +14,7 @@ int main(int argc, char** argv) {
     const TBenchArgs args =
         ParseBenchArgs(app.arguments().mid(1), 3,
                        "usage: bench-write-back [--line-items N] [--runs N] [--keep DIR]");
-    QTemporaryDir temp;
-    const QString work = args.Keep.isEmpty() ? temp.path() : args.Keep;
+    const QString& work = args.Work;
     ScaledProject(work, args.LineItems);
     CliHome(work, "[OPTIONS]\nINCMILELOG=1\nMILEINDEX=2\nINCREFLOG=1\n");
 
