@@ -18,6 +18,7 @@ void TQuery::SetDatabaseName(const QString& folder) {
 void TQuery::SetSQL(const QStringList& lines) {
     Close();
     FSQL = lines;
+    FPlan = nullptr;
 }
 
 void TQuery::SetSQL(const QString& text) {
@@ -26,12 +27,19 @@ void TQuery::SetSQL(const QString& text) {
     SetSQL(t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n')));
 }
 
+void TQuery::SetSQL(const QString& text, const TJoinSum& plan) {
+    SetSQL(text);
+    FPlan = &plan;
+}
+
 void TQuery::DoOpen(std::vector<TFieldDef>& fields) {
     if (FDatabaseName.isEmpty())
         throw EDBEngineError(DBErrorCode::NotFound,
                              QStringLiteral("The query has no database folder"));
-    auto result = std::make_unique<TSqlResult>(
-        Session().SqlEngine().Run(FDatabaseName.toStdString(), SQLText()));
+    TSqlEngine& engine = Session().SqlEngine();
+    const std::filesystem::path folder = FDatabaseName.toStdString();
+    auto result = std::make_unique<TSqlResult>(FPlan ? engine.Run(folder, SQLText(), *FPlan)
+                                                     : engine.Run(folder, SQLText()));
     fields = result->Fields;
     FResult = std::move(result);
 }

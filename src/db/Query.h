@@ -6,6 +6,7 @@
 
 #include <memory>
 
+struct TJoinSum;
 struct TSqlResult;
 
 // A query in the local SQL dialect against the tables of one folder: table
@@ -27,6 +28,9 @@ public:
     QString SQLText() const { return FSQL.join(QLatin1Char('\n')); }
     void SetSQL(const QStringList& lines);
     void SetSQL(const QString& text);
+    // The text with a plan that says what it says (see TSqlEngine::Run);
+    // `plan` must outlive the query.
+    void SetSQL(const QString& text, const TJoinSum& plan);
 
     QString DisplayName() const override { return QStringLiteral("query"); }
 
@@ -41,5 +45,6 @@ protected:
 private:
     QString FDatabaseName;
     QStringList FSQL;
+    const TJoinSum* FPlan = nullptr;
     std::unique_ptr<TSqlResult> FResult;
 };

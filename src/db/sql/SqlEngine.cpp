@@ -3,6 +3,7 @@
 #include "db/Field.h"
 #include "db/format/DBEngineError.h"
 #include "db/format/ParadoxTable.h"
+#include "db/sql/JoinSum.h"
 #include "db/sql/SqlDialect.h"
 
 #include <QStringList>
@@ -493,6 +494,7 @@ public:
     }
 
     int FLoadCount = 0;
+    int FPlannedCount = 0;
     TFileEnv* FEnv;
 
 private:
@@ -512,6 +514,24 @@ TSqlResult TSqlEngine::Run(const std::filesystem::path& folder, const QString& s
     return FImpl->Run(folder, sql);
 }
 
+TSqlResult TSqlEngine::Run(const std::filesystem::path& folder, const QString& sql,
+                           const TJoinSum& plan) {
+    // From 3.43 SQLite sums with a compensated addition, which the pass does
+    // not reproduce.
+    if (sqlite3_libversion_number() < 3043000) {
+        try {
+            if (auto result = RunJoinSum(plan, folder, *FImpl->FEnv, Progress)) {
+                ++FImpl->FPlannedCount;
+                return std::move(*result);
+            }
+        } catch (const std::exception&) {
+            // A table the pass cannot read: running the text reports it as
+            // every query does.
+        }
+    }
+    return FImpl->Run(folder, sql);
+}
+
 QString TSqlEngine::Translate(const std::filesystem::path& folder, const QString& sql) {
     return FImpl->Translate(folder, sql).Sql;
 }
@@ -524,6 +544,9 @@ void TSqlEngine::Clear() {
 }
 int TSqlEngine::LoadCount() const {
     return FImpl->FLoadCount;
+}
+int TSqlEngine::PlannedCount() const {
+    return FImpl->FPlannedCount;
 }
 void TSqlEngine::SaveLoadedTables(const std::filesystem::path& file) {
     FImpl->Save(file);

@@ -5,6 +5,7 @@
 #include <QString>
 
 class TFileEnv;
+struct TJoinSum;
 
 #include <filesystem>
 #include <functional>
@@ -33,6 +34,11 @@ public:
     // SqlSyntax for text the dialect or SQLite rejects, NotFound for a missing
     // table, and the table readers' errors.
     TSqlResult Run(const std::filesystem::path& folder, const QString& sql);
+    // The same, where `plan` describes what `sql` says: the engine answers it
+    // in one pass over the table files when the tables and the SQLite library
+    // allow the pass to give the text's result exactly, and runs the text
+    // otherwise (with its errors).
+    TSqlResult Run(const std::filesystem::path& folder, const QString& sql, const TJoinSum& plan);
     // The SQLite text that Run would execute, with the tables loaded.
     QString Translate(const std::filesystem::path& folder, const QString& sql);
 
@@ -47,6 +53,8 @@ public:
     void Clear();
     // How many times a table file was read into the cache (for tests and tools).
     int LoadCount() const;
+    // How many runs a plan answered without SQLite (for tests and tools).
+    int PlannedCount() const;
 
     // Called while a table file is read into the cache, every few thousand
     // records and at its end, with the records read and the table's records;
