@@ -387,10 +387,14 @@ QString LaborTablesStamp(const QString& projectPath) {
 
 std::vector<THistoryPhase> PhaseLabor(const QString& projectPath, const QStringList& ids) {
     std::map<qint64, THistoryPhase> phases;
-    const auto read = [&](const QString& sql, bool labor) {
+    // The labour query comes with its plan; the names query reads no labour.
+    const auto read = [&](const QString& sql, const TJoinSum* labor) {
         TQuery query;
         query.SetDatabaseName(projectPath);
-        query.SetSQL(sql);
+        if (labor)
+            query.SetSQL(sql, *labor);
+        else
+            query.SetSQL(sql);
         query.SetFiltered(true);
         query.SetFilter(PhaseFilterText(ids));
         query.Open();
@@ -407,8 +411,8 @@ std::vector<THistoryPhase> PhaseLabor(const QString& projectPath, const QStringL
     };
     if (ids.isEmpty())
         return {};
-    read(ExportQueries::PhaseNames, false);
-    read(ExportQueries::PhaseLabor, true);
+    read(ExportQueries::PhaseNames, nullptr);
+    read(ExportQueries::PhaseLabor, &ExportQueries::PhaseLaborPlan);
     std::vector<THistoryPhase> result;
     for (auto& [id, phase] : phases)
         result.push_back(std::move(phase));

@@ -130,4 +130,75 @@ const QString PhaseNames =
 
 const QString LaborPhase = QStringLiteral(R"(SELECT * FROM "tmpHVN.db")");
 
+namespace {
+
+using TKind = TJoinSum::TKind;
+
+// The cost lines of one group type and the tables every move query joins
+// them to, before the further joins of `joins`.
+TJoinSum CostLines(const char* groupType, std::vector<TJoinSum::TJoin> joins) {
+    joins.push_back({"ostr_prd.db", "T", "Link_OstranePrd", {"C", "Link_OstranePrd"}});
+    joins.push_back({"phase.db", "PH", "Link_Phs", {"T", "Link_Phs"}});
+    return {"ostr_cst.db", "C", {"C", "GrpType"}, groupType, std::move(joins), {}, {}, {}};
+}
+
+const TJoinSum::TJoin Product = {"product.db", "P", "Link_Prod", {"C", "Link_Cost"}};
+const TJoinSum::TJoin Category = {"prod_cat.db", "K", "Link_cat", {"P", "Link_cat"}};
+const TJoinSum::TJoin Library = {"prod_lib.db", "L", "Link_lib", {"K", "Link_lib"}};
+
+// A move query's plan: labour summed per phase and the task fields `task`
+// (ProdID, Task, ExportName), grouped by the phase and `group`, ordered by the
+// phase name and the task name `name`.
+TJoinSum Move(std::vector<TJoinSum::TJoin> joins, std::vector<TJoinSum::TColumn> task,
+              std::vector<TJoinSum::TRef> group) {
+    const TJoinSum::TRef name = task[1].Ref;
+    TJoinSum plan = CostLines("L", std::move(joins));
+    plan.Columns = {{TKind::Sum, {"C", "Qty"}, "Time_Qty"},
+                    {TKind::Sum, {"C", "Cost"}, "Time_Value"}};
+    plan.Columns.insert(plan.Columns.end(), task.begin(), task.end());
+    plan.Columns.push_back({TKind::Field, {"PH", "Name"}, "PhaseName"});
+    plan.Columns.push_back({TKind::Field, {"PH", "Desct"}, "PhaseDesct"});
+    plan.Columns.push_back({TKind::Field, {"PH", "Link_Phs"}, "PhaseID"});
+    plan.GroupBy = {{"PH", "Link_Phs"}, {"PH", "Name"}, {"PH", "Desct"}};
+    plan.GroupBy.insert(plan.GroupBy.end(), group.begin(), group.end());
+    plan.OrderBy = {{"PH", "Name"}, name};
+    return plan;
+}
+
+TJoinSum ByPhase(const char* groupType, std::vector<TJoinSum::TJoin> joins,
+                 std::vector<TJoinSum::TColumn> sums) {
+    TJoinSum plan = CostLines(groupType, std::move(joins));
+    plan.Columns = std::move(sums);
+    plan.Columns.push_back({TKind::Field, {"PH", "Name"}, "PhaseName"});
+    plan.Columns.push_back({TKind::Field, {"PH", "Link_Phs"}, "PhaseID"});
+    plan.GroupBy = {{"PH", "Link_Phs"}, {"PH", "Name"}};
+    return plan;
+}
+
+} // namespace
+
+const TJoinSum MoveLibPlan = Move({Product, Category, Library},
+                                  {{TKind::Zero, {}, "ProdID"},
+                                   {TKind::Field, {"L", "Name"}, "Task"},
+                                   {TKind::Field, {"L", "Export"}, "ExportName"}},
+                                  {{"L", "Name"}, {"L", "Export"}});
+const TJoinSum MoveCatPlan = Move({Product, Category},
+                                  {{TKind::Zero, {}, "ProdID"},
+                                   {TKind::Field, {"K", "Name"}, "Task"},
+                                   {TKind::Field, {"K", "Export"}, "ExportName"}},
+                                  {{"K", "Name"}, {"K", "Export"}});
+const TJoinSum MoveTaskPlan = Move({Product},
+                                   {{TKind::Field, {"P", "Link_Prod"}, "ProdID"},
+                                    {TKind::Field, {"P", "Desct"}, "Task"},
+                                    {TKind::Field, {"P", "Export"}, "ExportName"}},
+                                   {{"P", "Link_Prod"}, {"P", "Desct"}, {"P", "Export"}});
+const TJoinSum MaterialPhasePlan = [] {
+    TJoinSum plan = ByPhase("C", {}, {{TKind::Sum, {"C", "Cost"}, "Material_Value"}});
+    plan.OrderBy = {{"PH", "Name"}};
+    return plan;
+}();
+const TJoinSum PhaseLaborPlan =
+    ByPhase("L", {Product},
+            {{TKind::Sum, {"C", "Qty"}, "Time_Qty"}, {TKind::Sum, {"C", "Cost"}, "Time_Value"}});
+
 } // namespace ExportQueries

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/sql/JoinSum.h"
+
 #include <QString>
 
 // The fixed SQL texts of the export, in the engine's local dialect. The move
@@ -19,5 +21,13 @@ extern const QString LaborPhase;    // every work-table row in its stored order
 // as MoveTask sums it, and every phase's name.
 extern const QString PhaseLabor;
 extern const QString PhaseNames;
+
+// What the move queries, the material query and PhaseLabor say, as plans the
+// engine answers in one pass over the project's tables.
+extern const TJoinSum MoveLibPlan;
+extern const TJoinSum MoveCatPlan;
+extern const TJoinSum MoveTaskPlan;
+extern const TJoinSum MaterialPhasePlan;
+extern const TJoinSum PhaseLaborPlan;
 
 } // namespace ExportQueries

@@ -32,10 +32,10 @@ TExportView NoView;
 
 TExportRun::TExportRun(TAppRec& appRec, TOstraneRec& ostraneRec, TPrompt& prompt, TExportView* view)
     : FAppRec(appRec), FOstraneRec(ostraneRec), FPrompt(prompt), FView(view ? view : &NoView) {
-    qryMoveLib.SetSQL(ExportQueries::MoveLib);
-    qryMoveCat.SetSQL(ExportQueries::MoveCat);
-    qryMoveTask.SetSQL(ExportQueries::MoveTask);
-    qryMaterialPhase.SetSQL(ExportQueries::MaterialPhase);
+    qryMoveLib.SetSQL(ExportQueries::MoveLib, ExportQueries::MoveLibPlan);
+    qryMoveCat.SetSQL(ExportQueries::MoveCat, ExportQueries::MoveCatPlan);
+    qryMoveTask.SetSQL(ExportQueries::MoveTask, ExportQueries::MoveTaskPlan);
+    qryMaterialPhase.SetSQL(ExportQueries::MaterialPhase, ExportQueries::MaterialPhasePlan);
     qryPhases.SetSQL(ExportQueries::Phases);
     qryLabor.SetSQL(ExportQueries::Labor);
     qryLaborPhase.SetSQL(ExportQueries::LaborPhase);
