@@ -1,8 +1,9 @@
 // Times the labour-task move query of the export over a generated project of
-// N line items (five cost lines each), all phases ticked, on a first run (the
-// tables read from their Paradox files) and cached, against the same
+// N line items (five cost lines each), all phases ticked, against the same
 // aggregation run by the sqlite3 shell on the same data in a native SQLite
-// file, which is the floor for this work.
+// file, which is the floor for this work: as the export runs it (its plan, one
+// pass over the table files), and its text run by SQLite on a first run (the
+// tables read from their Paradox files) and cached.
 #include "BenchSupport.h"
 
 #include "db/Query.h"
@@ -33,13 +34,17 @@ QString AllPhasesFilter(const QString& folder) {
     return parts.join(QStringLiteral(" OR "));
 }
 
-// Runs the move query as the export does; returns seconds, rows and a checksum.
-double RunOurs(const QString& folder, const QString& filter, int& rows, double& sum) {
+// Runs the move query with its plan, as the export does, or its text alone;
+// returns seconds, rows and a checksum.
+double RunOurs(const QString& folder, const QString& filter, bool plan, int& rows, double& sum) {
     QElapsedTimer timer;
     timer.start();
     TQuery q;
     q.SetDatabaseName(folder);
-    q.SetSQL(ExportQueries::MoveTask);
+    if (plan)
+        q.SetSQL(ExportQueries::MoveTask, ExportQueries::MoveTaskPlan);
+    else
+        q.SetSQL(ExportQueries::MoveTask);
     q.SetFilter(filter);
     q.SetFiltered(true);
     q.Open();
@@ -67,25 +72,33 @@ int main(int argc, char** argv) {
         Session().DropConnections();
         int rows = 0;
         double sum = 0;
-        const double first = RunOurs(folder, filter, rows, sum);
-        std::vector<double> cached;
-        for (int i = 0; i < args.Runs; ++i) {
-            int r = 0;
-            double s = 0;
-            cached.push_back(RunOurs(folder, filter, r, s));
-            if (r != rows || s != sum)
-                Die("cached run gave another result");
-        }
+        const double first = RunOurs(folder, filter, false, rows, sum);
+        const auto runs = [&](bool plan) {
+            std::vector<double> times;
+            for (int i = 0; i < args.Runs; ++i) {
+                int r = 0;
+                double s = 0;
+                times.push_back(RunOurs(folder, filter, plan, r, s));
+                if (r != rows || s != sum)
+                    Die(plan ? "the plan gave another result" : "cached run gave another result");
+            }
+            return Median(times);
+        };
+        const double cached = runs(false);
+        const double planned = runs(true);
         const double floorTime = ShellFloor(work, folder, args.Runs, rows);
         std::printf(
             "qryMoveTask, %lld line items, all phases ticked: %d rows, Time_Value sum %.2f\n",
             static_cast<long long>(args.LineItems), rows, sum);
         std::printf("sqlite3 shell on a native file (floor, median of %d): %.3f s\n", args.Runs,
                     floorTime);
-        std::printf("first run (tables read from their files):  %.3f s  ratio %.2f\n", first,
-                    first / floorTime);
-        std::printf("cached (median of %d):                      %.3f s  ratio %.2f\n", args.Runs,
-                    Median(cached), Median(cached) / floorTime);
+        std::printf("the plan, as the export runs it (median of %d): %.3f s  ratio %.2f\n",
+                    args.Runs, planned, planned / floorTime);
+        std::printf("the text in SQLite, first run (tables read from their files):  %.3f s  ratio "
+                    "%.2f\n",
+                    first, first / floorTime);
+        std::printf("the text in SQLite, cached (median of %d):  %.3f s  ratio %.2f\n", args.Runs,
+                    cached, cached / floorTime);
     } catch (const std::exception& e) {
         Die(QString::fromUtf8(e.what()));
     }
