@@ -3,8 +3,11 @@
 #include "TableText.h"
 
 #include "db/Session.h"
+#include "db/format/CodePage.h"
 #include "db/format/ParadoxTable.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
 
 namespace {
@@ -19,6 +22,31 @@ void Write(std::FILE* out, const QString& text) {
 int Failed(std::FILE* err, const std::exception& error) {
     Write(err, QString::fromUtf8(error.what()) + QLatin1Char('\n'));
     return 1;
+}
+
+// Whether the printable ASCII bytes (space to tilde) stand for themselves in
+// the code page. Qt's converters from ICU agree with ASCII there for every
+// code page a table may declare, but others do not all: iconv's IBM864 reads
+// the percent sign as the Arabic one.
+bool PrintableAsciiIsAscii(int codePage, const QString& where) {
+    std::array<std::uint8_t, 0x7F - 0x20> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(0x20 + i);
+    const QString text = TCodePage(codePage, where).Decode(bytes);
+    return text == QLatin1String(reinterpret_cast<const char*>(bytes.data()),
+                                 static_cast<qsizetype>(bytes.size()));
+}
+
+// Appends a text field's bytes as they are, where they are printable ASCII
+// without a backslash, the text of most fields; false where the cell needs
+// decoding or escapes.
+bool AppendAsciiText(std::string& out, std::span<const std::uint8_t> bytes) {
+    const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    if (!std::all_of(bytes.begin(), end,
+                     [](std::uint8_t b) { return b >= 0x20 && b < 0x7F && b != '\\'; }))
+        return false;
+    out.append(bytes.begin(), end);
+    return true;
 }
 
 } // namespace
@@ -36,6 +64,7 @@ int DumpTable(const QString& file, std::FILE* out, std::FILE* err) {
         text.reserve(2 * Chunk);
         const auto table = TParadoxTable::Open(file.toStdString(), 1252, Session().FileEnv());
         const auto& fields = table->Fields();
+        const bool ascii = PrintableAsciiIsAscii(table->CodePage(), file);
         QStringList names;
         for (const TFieldDef& field : fields)
             names << field.Name;
@@ -44,7 +73,10 @@ int DumpTable(const QString& file, std::FILE* out, std::FILE* err) {
             for (std::size_t i = 0; i < fields.size(); ++i) {
                 if (i)
                     text += '\t';
-                AppendCellText(text, fields[i], record.Value(static_cast<int>(i)));
+                const int field = static_cast<int>(i);
+                if (!(ascii && fields[i].Type == TFieldType::Alpha &&
+                      AppendAsciiText(text, record.FieldBytes(field))))
+                    AppendCellText(text, fields[i], record.Value(field));
             }
             text += '\n';
             if (text.size() >= Chunk)

@@ -81,6 +81,19 @@ TEST_F(VarnelTable, DumpsHeaderAndRecordsAsTabSeparatedText) {
     EXPECT_EQ(run.Out, expected);
 }
 
+// Text fields of printable ASCII are copied as they are stored, but not where
+// they need an escape.
+TEST(VarnelTableText, AsciiTextIsCopiedOnlyWhereItNeedsNoEscape) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("texts.db"));
+    TParadoxWriter writer(file.toStdString(), {Field("Text", TFieldType::Alpha, 12)}, 0, 1252,
+                          TFileEnv::Default());
+    for (const char* text : {"a\\b", "a\tb", " ~ 50% "})
+        writer.Append({QString::fromLatin1(text)});
+    writer.Commit();
+    EXPECT_EQ(RunMode(DumpTable, file).Out, "Text\na\\\\b\na\\tb\n ~ 50% \n");
+}
+
 TEST_F(VarnelTable, SchemaListsVersionCodePageCountsAndFields) {
     const TRun run = RunMode(PrintSchema, File);
     EXPECT_EQ(run.Code, 0);
