@@ -71,9 +71,9 @@ public:
                         [&] { return FBase->LockHold(exclusive); });
     }
 
-    TIoStatus ProbeByte(qint64 offset) override {
-        return FEnv.Run(QStringLiteral("probe byte %1 ").arg(offset) + FName,
-                        [&] { return FBase->ProbeByte(offset); });
+    TIoStatus ProbeBytes(qint64 offset, qint64 count) override {
+        return FEnv.Run(QStringLiteral("probe bytes %1+%2 ").arg(offset).arg(count) + FName,
+                        [&] { return FBase->ProbeBytes(offset, count); });
     }
 
     TIoStatus LockByte(qint64 offset) override {

@@ -102,8 +102,8 @@ public:
         return SetLock(Range(exclusive ? F_WRLCK : F_RDLCK, TableHoldOffset, 1));
     }
 
-    TIoStatus ProbeByte(qint64 offset) override {
-        struct flock lock = Range(F_WRLCK, offset, 1);
+    TIoStatus ProbeBytes(qint64 offset, qint64 count) override {
+        struct flock lock = Range(F_WRLCK, offset, count);
         if (::fcntl(FHandle, F_OFD_GETLK, &lock) != 0)
             return FromErrno(errno);
         if (lock.l_type != F_UNLCK)

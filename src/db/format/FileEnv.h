@@ -71,8 +71,9 @@ public:
     // a table in one run takes it first, so that a second such run is refused
     // before it changes anything) and its record locks (RecordLockOffset).
     virtual TIoStatus LockByte(qint64 offset) = 0;
-    // Busy when another handle holds the lock byte at `offset`; takes nothing.
-    virtual TIoStatus ProbeByte(qint64 offset) = 0;
+    // Busy when another handle holds a lock byte among the `count` bytes from
+    // `offset`; takes nothing.
+    virtual TIoStatus ProbeBytes(qint64 offset, qint64 count) = 0;
 };
 
 // Where the hold byte lies: beyond the largest table file of the format.
@@ -86,6 +87,8 @@ constexpr qint64 TableWriterOffset = TableHoldOffset + 1;
 constexpr qint64 RecordLockOffset(qint64 offset) {
     return (qint64(1) << 41) + offset;
 }
+// How many record lock bytes there are: one for every byte a table may hold.
+constexpr qint64 RecordLockCount = TableHoldOffset;
 
 // Every access of the table engine to files: opening, reading, writing,
 // syncing, locking, renaming, removing and listing. TFileEnv::Default() is the

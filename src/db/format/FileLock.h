@@ -29,8 +29,10 @@ public:
     }
     TIoStatus Sync() const { return FFile->Sync(); }
     TIoStatus Truncate(qint64 size) const { return FFile->Truncate(size); }
-    // Busy when another handle holds the lock byte at `offset`.
-    TIoStatus ProbeByte(qint64 offset) const { return FFile->ProbeByte(offset); }
+    // Busy when another handle holds a lock byte among `count` from `offset`.
+    TIoStatus ProbeBytes(qint64 offset, qint64 count) const {
+        return FFile->ProbeBytes(offset, count);
+    }
 
 private:
     std::unique_ptr<TOpenFile> FFile;

@@ -101,10 +101,11 @@ public:
         return {};
     }
 
-    TIoStatus ProbeByte(qint64 offset) override {
-        const auto held = FNode->Bytes.find(offset);
-        if (held != FNode->Bytes.end() && held->second != this)
-            return {TIoError::Busy, QStringLiteral("Resource temporarily unavailable")};
+    TIoStatus ProbeBytes(qint64 offset, qint64 count) override {
+        for (auto held = FNode->Bytes.lower_bound(offset);
+             held != FNode->Bytes.end() && held->first - offset < count; ++held)
+            if (held->second != this)
+                return {TIoError::Busy, QStringLiteral("Resource temporarily unavailable")};
         return {};
     }
 

@@ -189,7 +189,10 @@ public:
     // RecordLockOffset). The batch takes no record lock itself: while it
     // lives it holds the table's lock, and a program that takes the record
     // into edit meanwhile finds, when it posts, that the record has changed.
-    void CheckNotInEdit(TRecordPos pos) const;
+    // So the first check after the batch was made or committed probes the
+    // lock bytes of all records at once, and while none was held then, the
+    // checks until the next Commit take that answer.
+    void CheckNotInEdit(TRecordPos pos);
     // Stages new values of fields of the record at `pos`, which must still hold
     // `expected`; returns the bytes the record will have (a memo longer than
     // its leader gets its .mb reference only at Commit).
@@ -211,9 +214,9 @@ public:
     std::size_t Staged() const;
 
     // Writes what was staged: new memo blocks appended to the .mb and synced
-    // first, then each record as one write, in file order, then one sync of
-    // the table. A crash at any point leaves each record as it was or as
-    // staged, never referring to a missing memo block. When a write or the
+    // first, then the records in file order, one write for each run of
+    // records that lie side by side, then one sync of the table. A crash at any point leaves each
+    // record as it was or as staged, never referring to a missing memo block. When a write or the
     // sync fails, every record is put back as it was (best effort) before the
     // new .mb blocks go, and EDBEngineError(General) naming the table is
     // raised. The batch is empty afterwards and may stage more.

@@ -80,6 +80,10 @@ struct TRecordBatch::TState {
     // the first read takes the file afresh, later ones may use what it read
     // ahead, as the batch's lock keeps other writers out meanwhile.
     bool Fresh = true;
+    // Whether another program held any record of the table in edit when
+    // CheckNotInEdit first looked since the batch was made or committed;
+    // unknown until then. While none was, a record is not probed on its own.
+    std::optional<bool> AnyInEdit;
     // The new .mb blocks of the memos staged, written at Commit.
     std::optional<TBlobAppender> Blobs;
     std::vector<TPatch> Patches;
@@ -176,17 +180,23 @@ TRestoreOutcome TRecordBatch::RestoreWritten(TRecordPos pos, std::span<const std
     return TRestoreOutcome::Staged;
 }
 
-void TRecordBatch::CheckNotInEdit(TRecordPos pos) const {
-    const TState& s = *FState;
-    const TIoStatus locked = s.Lock.ProbeByte(RecordLockOffset(pos.Offset));
-    if (locked.Error() == TIoError::Busy)
+void TRecordBatch::CheckNotInEdit(TRecordPos pos) {
+    TState& s = *FState;
+    const auto probe = [&s](qint64 offset, qint64 count) {
+        const TIoStatus status = s.Lock.ProbeBytes(offset, count);
+        if (!status.Ok() && status.Error() != TIoError::Busy)
+            throw EDBEngineError(DBErrorCode::General,
+                                 QStringLiteral("%1: cannot lock the record: %2")
+                                     .arg(s.Table->Impl().Where, status.Reason()));
+        return status.Ok();
+    };
+    // One probe over every record's lock byte spares a probe per record.
+    if (!s.AnyInEdit)
+        s.AnyInEdit = !probe(RecordLockOffset(0), RecordLockCount);
+    if (*s.AnyInEdit && !probe(RecordLockOffset(pos.Offset), 1))
         throw EDBEngineError(DBErrorCode::Locked,
                              QStringLiteral("Record locked by another user. Table: %1")
                                  .arg(TableFiles::Display(s.Table->FileName())));
-    if (!locked.Ok())
-        throw EDBEngineError(DBErrorCode::General,
-                             QStringLiteral("%1: cannot lock the record: %2")
-                                 .arg(s.Table->Impl().Where, locked.Reason()));
 }
 
 std::vector<std::uint8_t> TRecordBatch::Stage(TRecordPos pos,
@@ -310,22 +320,54 @@ void TRecordBatch::Commit() {
     std::optional<TBlobAppender> blobs = std::move(s.Blobs);
     s.Blobs.reset();
     s.Fresh = true;
+    s.AnyInEdit.reset();
     const QString& where = s.Table->Impl().Where;
     if (blobs)
         blobs->Commit();
 
     std::sort(patches.begin(), patches.end(),
               [](const TPatch& a, const TPatch& b) { return a.Pos.Offset < b.Pos.Offset; });
-    const auto write = [&s](const TPatch& patch, const std::vector<std::uint8_t>& bytes) {
-        if (patch.High == patch.Low)
-            return TIoStatus();
-        return s.Lock.WriteAt(std::span(bytes).subspan(patch.Low, patch.High - patch.Low),
-                              patch.Pos.Offset + static_cast<qint64>(patch.Low));
+    patches.erase(std::remove_if(patches.begin(), patches.end(),
+                                 [](const TPatch& p) { return p.High == p.Low; }),
+                  patches.end());
+    // Records that lie side by side in the file (those of one block) are
+    // written in one go: from the first changed byte of the first to the last
+    // of the last. The bytes between are the records' own, unchanged, as the
+    // batch's lock keeps every other writer out.
+    struct TRun {
+        std::size_t First = 0;
+        std::size_t Last = 0;
+    };
+    std::vector<TRun> runs;
+    for (std::size_t i = 0; i < patches.size(); ++i) {
+        if (!runs.empty()) {
+            const TPatch& before = patches[runs.back().Last];
+            if (before.Pos.Offset + static_cast<qint64>(before.New.size()) ==
+                patches[i].Pos.Offset) {
+                runs.back().Last = i;
+                continue;
+            }
+        }
+        runs.push_back({i, i});
+    }
+    std::vector<std::uint8_t> bytes;
+    const auto write = [&](const TRun& run, std::vector<std::uint8_t> TPatch::*side) {
+        bytes.clear();
+        for (std::size_t i = run.First; i <= run.Last; ++i) {
+            const std::vector<std::uint8_t>& record = patches[i].*side;
+            bytes.insert(
+                bytes.end(),
+                record.begin() + static_cast<std::ptrdiff_t>(i == run.First ? patches[i].Low : 0),
+                record.begin() +
+                    static_cast<std::ptrdiff_t>(i == run.Last ? patches[i].High : record.size()));
+        }
+        const TPatch& first = patches[run.First];
+        return s.Lock.WriteAt(bytes, first.Pos.Offset + static_cast<qint64>(first.Low));
     };
     TIoStatus status;
     std::size_t done = 0;
-    for (; done < patches.size() && status.Ok(); ++done)
-        status = write(patches[done], patches[done].New);
+    for (; done < runs.size() && status.Ok(); ++done)
+        status = write(runs[done], &TPatch::New);
     if (status.Ok())
         status = s.Lock.Sync();
     if (status.Ok())
@@ -333,10 +375,10 @@ void TRecordBatch::Commit() {
     // A part of the new bytes may be in the file. The old ones go back and
     // are synced before the new .mb blocks go, so that no state of the files
     // has a record refer to a block that is gone.
-    // The record whose write failed, which may be torn, goes back first.
+    // The records whose write failed, which may be torn, go back first.
     bool restored = true;
     for (std::size_t back = done; back-- > 0;)
-        restored = write(patches[back], patches[back].Old).Ok() && restored;
+        restored = write(runs[back], &TPatch::Old).Ok() && restored;
     restored = restored && s.Lock.Sync().Ok();
     if (blobs && restored)
         blobs->Rollback();
