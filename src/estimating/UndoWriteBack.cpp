@@ -22,6 +22,12 @@ std::vector<std::uint8_t> Bytes(const QByteArray& bytes) {
     return {bytes.begin(), bytes.end()};
 }
 
+// How the journals name the line-item table of `projectPath`; "" when it has none.
+QString JournalledTable(const QString& projectPath, TFileEnv& env) {
+    const auto table = FindTableFile(projectPath.toStdString(), QStringLiteral("OSTR_PRD.db"), env);
+    return table ? TWriteBackJournal::TableName(*table) : QString();
+}
+
 } // namespace
 
 TUndoWriteBack::TUndoWriteBack(TStatusView& view, TPrompt& prompt, QString journalFolder)
@@ -29,10 +35,23 @@ TUndoWriteBack::TUndoWriteBack(TStatusView& view, TPrompt& prompt, QString journ
 
 std::vector<TWriteBackJournal> TUndoWriteBack::WriteBacks(const QString& projectPath) const {
     TFileEnv& env = Session().FileEnv();
-    const auto table = FindTableFile(projectPath.toStdString(), QStringLiteral("OSTR_PRD.db"), env);
-    if (!table)
+    const QString table = JournalledTable(projectPath, env);
+    if (table.isEmpty())
         return {};
-    return TWriteBackJournal::List(FJournalFolder, TWriteBackJournal::TableName(*table), env);
+    return TWriteBackJournal::List(FJournalFolder, table, env);
+}
+
+std::optional<TWriteBackJournal> TUndoWriteBack::Latest(const QString& projectPath) const {
+    TFileEnv& env = Session().FileEnv();
+    const QString table = JournalledTable(projectPath, env);
+    if (table.isEmpty())
+        return std::nullopt;
+    // The newest journal that List would give: one cut short is passed over.
+    const auto heads = TWriteBackJournal::Heads(FJournalFolder, table, env);
+    for (auto head = heads.rbegin(); head != heads.rend(); ++head)
+        if (auto journal = TWriteBackJournal::Load(head->File, env))
+            return journal;
+    return std::nullopt;
 }
 
 TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
@@ -142,13 +161,13 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
 
 bool TUndoWriteBack::Execute(const QString& title, const QString& projectPath) {
     FUndoneJournal.clear();
-    const auto journals = WriteBacks(projectPath);
-    if (journals.empty()) {
+    const std::optional<TWriteBackJournal> newest = Latest(projectPath);
+    if (!newest) {
         FPrompt.Message(QStringLiteral("No write-back of %1 to undo").arg(title),
                         TMsgType::Information, TMsgButtons::Ok);
         return false;
     }
-    const TWriteBackJournal& latest = journals.back();
+    const TWriteBackJournal& latest = *newest;
     const QString date = latest.When.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
     if (FPrompt.Message(QStringLiteral("Undo the write-back of %1 of %2 on %3 records?")
                             .arg(title, date)

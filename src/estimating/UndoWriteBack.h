@@ -26,6 +26,8 @@ public:
 
     // The journalled write-backs of the line items in `projectPath`, oldest first.
     std::vector<TWriteBackJournal> WriteBacks(const QString& projectPath) const;
+    // The newest of them; only it is read whole.
+    std::optional<TWriteBackJournal> Latest(const QString& projectPath) const;
 
     // Asks "Undo the write-back of <title> of <date> on <n> records?" and,
     // where the estimating system's engine has its lock files beside the

@@ -63,14 +63,61 @@ void AppendLine(QByteArray& out, const char* tag, const TFields&... fields) {
     (field(fields), ...);
 }
 
-std::optional<QByteArray> FromHex(const QByteArray& text) {
+// The bytes of a hexadecimal text; std::nullopt for anything else.
+std::optional<QByteArray> FromHex(QByteArrayView text) {
+    const auto digit = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    };
     if (text.size() % 2 != 0)
         return std::nullopt;
-    for (const char c : text)
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
+    QByteArray bytes(text.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const int high = digit(text[2 * i]), low = digit(text[2 * i + 1]);
+        if (high < 0 || low < 0)
             return std::nullopt;
-    return QByteArray::fromHex(text);
+        bytes[i] = static_cast<char>(high * 16 + low);
+    }
+    return bytes;
 }
+
+template <typename T> std::optional<T> Number(QByteArrayView text) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.begin(), text.end(), value);
+    if (error != std::errc() || end != text.end() || text.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+// The lines of a text, each split at its tabs, read one by one without a
+// copy of either; the text after the last line break (empty, or a line cut
+// short) is not a line.
+class TLines {
+public:
+    explicit TLines(QByteArrayView text) : FText(text) {}
+
+    // The fields of the next line; none at the end.
+    const std::vector<QByteArrayView>& Next() {
+        FFields.clear();
+        const qsizetype end = FText.indexOf('\n', FAt);
+        if (end < 0)
+            return FFields;
+        const QByteArrayView line = FText.sliced(FAt, end - FAt);
+        FAt = end + 1;
+        qsizetype from = 0;
+        for (qsizetype tab; (tab = line.indexOf('\t', from)) >= 0; from = tab + 1)
+            FFields.push_back(line.sliced(from, tab - from));
+        FFields.push_back(line.sliced(from));
+        return FFields;
+    }
+
+private:
+    QByteArrayView FText;
+    qsizetype FAt = 0;
+    std::vector<QByteArrayView> FFields;
+};
 
 std::filesystem::path PathOf(const QString& file) {
     return std::filesystem::path(file.toStdString());
@@ -79,73 +126,73 @@ std::filesystem::path PathOf(const QString& file) {
 // The parse of one journal's text; std::nullopt when it is incomplete or
 // damaged. With `headOnly` only its first lines are read, up to the phases.
 std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& file, bool headOnly) {
-    qsizetype headEnd = -1;
-    for (int line = 0; headOnly && line < 4; ++line)
-        if ((headEnd = text.indexOf('\n', headEnd + 1)) < 0)
-            return std::nullopt;
-    QList<QByteArray> lines = (headOnly ? text.left(headEnd + 1) : text).split('\n');
-    lines.removeLast(); // the text after the last line break: empty, or cut short
+    TLines lines(text);
     TWriteBackJournal journal;
     journal.File = file;
-    qsizetype at = 0;
-    const auto next = [&]() -> QList<QByteArray> {
-        return at < lines.size() ? lines[at++].split('\t') : QList<QByteArray>();
-    };
-    if (lines.value(at++) != Magic)
+    const auto tagged = [](const std::vector<QByteArrayView>& line, const char* tag,
+                           std::size_t size) { return line.size() == size && line[0] == tag; };
+    const std::vector<QByteArrayView>* line = &lines.Next();
+    if (line->size() != 1 || (*line)[0] != Magic)
         return std::nullopt;
-    QList<QByteArray> line = next();
-    const auto table = line.size() == 2 && line[0] == "table" ? FromHex(line[1]) : std::nullopt;
+    line = &lines.Next();
+    const auto table = tagged(*line, "table", 2) ? FromHex((*line)[1]) : std::nullopt;
     if (!table)
         return std::nullopt;
     journal.Table = QString::fromUtf8(*table);
-    line = next();
-    if (line.size() != 2 || line[0] != "when")
+    line = &lines.Next();
+    if (!tagged(*line, "when", 2))
         return std::nullopt;
-    journal.When = QDateTime::fromString(QString::fromLatin1(line[1]), Qt::ISODateWithMs);
-    line = next();
-    if (!journal.When.isValid() || line.size() != 2 || line[0] != "phases")
+    journal.When = QDateTime::fromString(QString::fromLatin1((*line)[1]), Qt::ISODateWithMs);
+    line = &lines.Next();
+    if (!journal.When.isValid() || !tagged(*line, "phases", 2))
         return std::nullopt;
-    for (const QByteArray& id : line[1].split(','))
-        if (!id.isEmpty())
-            journal.Phases << id.toLongLong();
+    for (const QLatin1StringView id :
+         QLatin1StringView((*line)[1]).tokenize(u',', Qt::SkipEmptyParts)) {
+        const auto phase = Number<qint64>(QByteArrayView(id.data(), id.size()));
+        if (!phase)
+            return std::nullopt;
+        journal.Phases << *phase;
+    }
     if (headOnly)
         return journal;
-    bool ok = true;
-    for (line = next(); line.size() == 3 && line[0] == "field"; line = next()) {
-        const auto name = FromHex(line[2]);
-        if (!name)
+    for (line = &lines.Next(); tagged(*line, "field", 3); line = &lines.Next()) {
+        const auto number = Number<int>((*line)[1]);
+        const auto name = FromHex((*line)[2]);
+        if (!number || !name)
             return std::nullopt;
-        journal.Fields.push_back(line[1].toInt(&ok));
+        journal.Fields.push_back(*number);
         journal.FieldNames << QString::fromUtf8(*name);
     }
-    if (!ok || line.size() != 2 || line[0] != "keyfields")
+    const auto keyFields = tagged(*line, "keyfields", 2) ? Number<int>((*line)[1]) : std::nullopt;
+    if (!keyFields)
         return std::nullopt;
-    journal.KeyFields = line[1].toInt(&ok);
-    line = next();
-    if (!ok || line.size() != 2 || line[0] != "records")
-        return std::nullopt;
-    const qsizetype count = line[1].toLongLong(&ok);
+    journal.KeyFields = *keyFields;
+    line = &lines.Next();
+    const auto count = tagged(*line, "records", 2) ? Number<qsizetype>((*line)[1]) : std::nullopt;
     const std::size_t fields = journal.Fields.size();
-    if (!ok || count < 0 || count > lines.size())
+    // A record takes a line of at least this many bytes.
+    if (!count || *count < 0 || *count > text.size() / 8)
         return std::nullopt;
-    for (qsizetype r = 0; r < count; ++r) {
-        line = next();
-        if (line.size() != static_cast<qsizetype>(6 + fields) || line[0] != "R")
+    journal.Records.reserve(static_cast<std::size_t>(*count));
+    for (qsizetype r = 0; r < *count; ++r) {
+        line = &lines.Next();
+        if (!tagged(*line, "R", 6 + fields))
             return std::nullopt;
         TJournalRecord record;
-        record.Block = line[1].toInt(&ok);
-        bool okSlot = true;
-        bool okOffset = true;
-        record.Slot = line[2].toInt(&okSlot);
-        record.Offset = line[3].toLongLong(&okOffset);
-        const auto identity = FromHex(line[4]);
-        const auto key = FromHex(line[5]);
-        if (!ok || !okSlot || !okOffset || !identity || !key)
+        const auto block = Number<int>((*line)[1]);
+        const auto slot = Number<int>((*line)[2]);
+        const auto offset = Number<qint64>((*line)[3]);
+        const auto identity = FromHex((*line)[4]);
+        const auto key = FromHex((*line)[5]);
+        if (!block || !slot || !offset || !identity || !key)
             return std::nullopt;
+        record.Block = *block;
+        record.Slot = *slot;
+        record.Offset = *offset;
         record.Identity = *identity;
         record.Key = QString::fromUtf8(*key);
         for (std::size_t f = 0; f < fields; ++f) {
-            const auto old = FromHex(line[static_cast<qsizetype>(6 + f)]);
+            const auto old = FromHex((*line)[6 + f]);
             if (!old)
                 return std::nullopt;
             record.Old.push_back(*old);
@@ -153,19 +200,18 @@ std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& fi
         record.Written.resize(fields);
         journal.Records.push_back(std::move(record));
     }
-    if (lines.value(at++) != "end")
+    line = &lines.Next();
+    if (line->size() != 1 || (*line)[0] != "end")
         return std::nullopt;
     // What was written is appended after the sync: a crash of the system may
     // leave its end damaged, which is then passed over.
-    for (line = next(); line.size() == 4 && line[0] == "W"; line = next()) {
-        const qsizetype r = line[1].toLongLong(&ok);
-        bool okField = true;
-        const int f = line[2].toInt(&okField);
-        const auto bytes = FromHex(line[3]);
-        if (!ok || !okField || !bytes || r < 0 || r >= count || f < 0 ||
-            static_cast<std::size_t>(f) >= fields)
+    for (line = &lines.Next(); tagged(*line, "W", 4); line = &lines.Next()) {
+        const auto r = Number<qsizetype>((*line)[1]);
+        const auto f = Number<std::size_t>((*line)[2]);
+        const auto bytes = FromHex((*line)[3]);
+        if (!r || !f || !bytes || *r < 0 || *r >= *count || *f >= fields)
             break;
-        journal.Records[static_cast<std::size_t>(r)].Written[static_cast<std::size_t>(f)] = *bytes;
+        journal.Records[static_cast<std::size_t>(*r)].Written[*f] = *bytes;
     }
     return journal;
 }

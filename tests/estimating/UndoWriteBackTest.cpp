@@ -281,6 +281,23 @@ TEST_F(UndoWriteBackTest, KeepsTheNewestWriteBacksAndUndoesThemInTurn) {
     EXPECT_FALSE(TUndoWriteBack(view, Prompt, Journals()).Execute("Test", folder));
 }
 
+// The undo takes the newest journal that is whole: one cut short after it
+// (a write-back that crashed before it changed anything) is passed over.
+TEST_F(UndoWriteBackTest, TheUndoTakesTheNewestWholeJournal) {
+    const QString folder = ProjectFolder("WORKEX");
+    WriteBack({12}, folder);
+    WriteBack({15}, folder);
+    TQuietView view;
+    const TUndoWriteBack undo(view, Prompt, Journals());
+    const auto listed = undo.WriteBacks(folder);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(undo.Latest(folder)->File, listed.back().File);
+    const QByteArray text = ReadTestFile(listed.back().File);
+    WriteTestFile(listed.back().File, text.left(text.indexOf("\nend\n")));
+    EXPECT_EQ(undo.Latest(folder)->File, listed.front().File);
+    EXPECT_EQ(undo.Latest(folder)->Records.size(), listed.front().Records.size());
+}
+
 // A journal cut short before its records were complete (nothing was changed
 // yet) is passed over; damage after them loses only the lines it hits.
 TEST_F(UndoWriteBackTest, AJournalCutShortIsPassedOverAndADamagedTailIgnored) {
