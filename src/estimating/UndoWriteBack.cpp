@@ -12,15 +12,26 @@
 
 #include <QFileInfo>
 
-#include <map>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const QByteArray& bytes) {
-    return {bytes.begin(), bytes.end()};
+std::span<const std::uint8_t> Bytes(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
 }
+
+// Finds a record's key bytes among the journal's without a copy of them.
+struct TKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const {
+        return std::hash<std::string_view>()(key);
+    }
+};
 
 // How the journals name the line-item table of `projectPath`; "" when it has none.
 QString JournalledTable(const QString& projectPath, TFileEnv& env) {
@@ -86,13 +97,13 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
             }
     std::vector<std::optional<TRecordPos>> places(journal.Records.size());
     if (journal.KeyFields > 0) {
-        std::map<QByteArray, std::size_t> byKey;
+        std::unordered_map<std::string, std::size_t, TKeyHash, std::equal_to<>> byKey;
         for (const std::size_t r : written)
-            byKey[journal.Records[r].Identity] = r;
+            byKey[journal.Records[r].Identity.toStdString()] = r;
         table->ForEachRecord([&](const TRecordView& record) {
             const auto bytes = record.KeyBytes();
-            const auto key = byKey.find(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<qsizetype>(bytes.size())));
+            const auto key = byKey.find(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             if (key != byKey.end())
                 places[key->second] = record.Position();
             return true;
@@ -120,6 +131,7 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
     FView.SetProgressMaximum(count);
     TProgressThrottle shown(count);
     int done = 0;
+    std::vector<TWrittenField> fields(journal.Fields.size());
     for (const std::size_t r : written) {
         // What was put back stays put back; a later undo finishes the rest.
         if (FView.CancelRequested()) {
@@ -132,11 +144,20 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
         const TJournalRecord& entry = journal.Records[r];
         TRestoreOutcome outcome = TRestoreOutcome::Changed;
         if (places[r]) {
-            std::vector<TWrittenField> fields;
+            // The fields' storage serves record after record.
             for (std::size_t f = 0; f < journal.Fields.size(); ++f) {
-                fields.push_back({journal.Fields[f], Bytes(entry.Old[f]), std::nullopt});
-                if (entry.Written[f])
-                    fields.back().Written = Bytes(*entry.Written[f]);
+                TWrittenField& field = fields[f];
+                field.Field = journal.Fields[f];
+                const auto old = Bytes(entry.Old[f]);
+                field.Old.assign(old.begin(), old.end());
+                if (entry.Written[f]) {
+                    const auto bytes = Bytes(*entry.Written[f]);
+                    if (!field.Written)
+                        field.Written.emplace();
+                    field.Written->assign(bytes.begin(), bytes.end());
+                } else {
+                    field.Written.reset();
+                }
             }
             try {
                 batch.CheckNotInEdit(*places[r]);

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <iterator>
@@ -65,20 +66,27 @@ void AppendLine(QByteArray& out, const char* tag, const TFields&... fields) {
 
 // The bytes of a hexadecimal text; std::nullopt for anything else.
 std::optional<QByteArray> FromHex(QByteArrayView text) {
-    const auto digit = [](char c) {
-        return c >= '0' && c <= '9'   ? c - '0'
-               : c >= 'a' && c <= 'f' ? c - 'a' + 10
-               : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                      : -1;
-    };
+    // Each character's value, or -1.
+    static const auto values = [] {
+        std::array<std::int8_t, 256> table{};
+        table.fill(-1);
+        for (int c = 0; c < 10; ++c)
+            table[static_cast<std::size_t>('0' + c)] = static_cast<std::int8_t>(c);
+        for (int c = 0; c < 6; ++c) {
+            table[static_cast<std::size_t>('a' + c)] = static_cast<std::int8_t>(10 + c);
+            table[static_cast<std::size_t>('A' + c)] = static_cast<std::int8_t>(10 + c);
+        }
+        return table;
+    }();
     if (text.size() % 2 != 0)
         return std::nullopt;
     QByteArray bytes(text.size() / 2, Qt::Uninitialized);
+    const auto* from = reinterpret_cast<const std::uint8_t*>(text.data());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const int high = digit(text[2 * i]), low = digit(text[2 * i + 1]);
-        if (high < 0 || low < 0)
+        const int high = values[from[2 * i]], low = values[from[2 * i + 1]];
+        if ((high | low) < 0)
             return std::nullopt;
-        bytes[i] = static_cast<char>(high * 16 + low);
+        bytes[i] = static_cast<char>(high << 4 | low);
     }
     return bytes;
 }
@@ -191,6 +199,7 @@ std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& fi
         record.Offset = *offset;
         record.Identity = *identity;
         record.Key = QString::fromUtf8(*key);
+        record.Old.reserve(fields);
         for (std::size_t f = 0; f < fields; ++f) {
             const auto old = FromHex((*line)[6 + f]);
             if (!old)
@@ -246,13 +255,20 @@ std::optional<TWriteBackJournal> Read(const QString& file, TFileEnv& env, bool h
     qint64 size = 0;
     if (!env.OpenRead(PathOf(file), opened).Ok() || !opened->Size(size).Ok())
         return std::nullopt;
-    QByteArray text(static_cast<qsizetype>(size), '\0');
-    std::size_t got = 0;
-    const auto into = std::span(reinterpret_cast<std::uint8_t*>(text.data()),
-                                static_cast<std::size_t>(text.size()));
-    if (!opened->ReadAt(0, into, got).Ok() || got != into.size())
-        return std::nullopt;
-    return Parse(text, file, headOnly);
+    // A head is a few short lines: its first bytes hold it unless the
+    // phases are very many, and then it is read whole.
+    constexpr qint64 HeadBytes = 64 * 1024;
+    for (qint64 length = headOnly ? std::min(size, HeadBytes) : size;; length = size) {
+        QByteArray text(static_cast<qsizetype>(length), Qt::Uninitialized);
+        std::size_t got = 0;
+        const auto into = std::span(reinterpret_cast<std::uint8_t*>(text.data()),
+                                    static_cast<std::size_t>(text.size()));
+        if (!opened->ReadAt(0, into, got).Ok() || got != into.size())
+            return std::nullopt;
+        auto journal = Parse(text, file, headOnly);
+        if (journal || length == size)
+            return journal;
+    }
 }
 
 std::vector<TWriteBackJournal> ListJournals(const QString& folder, const QString& table,

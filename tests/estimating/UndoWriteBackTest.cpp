@@ -298,6 +298,26 @@ TEST_F(UndoWriteBackTest, TheUndoTakesTheNewestWholeJournal) {
     EXPECT_EQ(undo.Latest(folder)->Records.size(), listed.front().Records.size());
 }
 
+// A head is read from the journal's first bytes; one whose phases run past
+// them is read whole.
+TEST_F(UndoWriteBackTest, AJournalOfManyPhasesIsFoundByItsHead) {
+    const QString folder = ProjectFolder("WORKEX");
+    WriteBack({12}, folder);
+    TQuietView view;
+    const TUndoWriteBack undo(view, Prompt, Journals());
+    const TWriteBackJournal journal = undo.WriteBacks(folder).front();
+    QByteArray text = ReadTestFile(journal.File);
+    QByteArrayList phases;
+    for (int id = 1; id <= 20000; ++id)
+        phases << QByteArray::number(id);
+    text.replace("\nphases\t12\n", "\nphases\t" + phases.join(',') + '\n');
+    WriteTestFile(journal.File, text);
+    const auto heads = TWriteBackJournal::Heads(Journals(), journal.Table, TFileEnv::Default());
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_EQ(heads.front().Phases.size(), 20000);
+    EXPECT_EQ(undo.Latest(folder)->Records.size(), journal.Records.size());
+}
+
 // A journal cut short before its records were complete (nothing was changed
 // yet) is passed over; damage after them loses only the lines it hits.
 TEST_F(UndoWriteBackTest, AJournalCutShortIsPassedOverAndADamagedTailIgnored) {
