@@ -183,14 +183,15 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
     // The reference text changes once a minute. Reading the clock for every
     // line item costs more than the rest of its work (the local time looks at
     // the time zone each time), so it is read again only once the steady
-    // clock says that the minute may have turned.
+    // clock says that the minute may have turned; and so is the text fitted
+    // to the field (a narrow field keeps the characters that fit).
     QElapsedTimer sinceRead;
     qint64 minuteLeft = -1; // milliseconds
     QString reference;
     const auto referenceNow = [&] {
         if (minuteLeft < 0 || sinceRead.elapsed() >= minuteLeft) {
             const QDateTime now = Now();
-            reference = ReferenceText(now);
+            reference = batch->Table().FitText(journal.Fields.back(), ReferenceText(now));
             minuteLeft = 60000 - (now.time().second() * 1000 + now.time().msec());
             sinceRead.start();
         }
@@ -230,10 +231,7 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
                 if (IncMileLog)
                     changes.push_back({journal.Fields.front(), TValue(qint64(1))});
                 if (IncRefLog)
-                    // A narrow field keeps the characters that fit.
-                    changes.push_back(
-                        {journal.Fields.back(),
-                         batch->Table().FitText(journal.Fields.back(), referenceNow())});
+                    changes.push_back({journal.Fields.back(), referenceNow()});
                 std::vector<std::uint8_t> written;
                 try {
                     batch->CheckNotInEdit(item.Pos);
