@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 bool LogDisabled = false;
 
@@ -48,22 +49,17 @@ QString FormatLogEntry(const QDateTime& when, const QString& message) {
 
 namespace {
 
-// What this process last wrote into the log, so that the next entry need not
-// read and decode the whole file again: valid while the file still has that
-// size and ends in the same bytes (every entry carries its time and process
-// id, so another process's entry changes the end).
+// The log as this process last wrote it, so that the next entry need not
+// read, decode and encode the whole file again: valid while the file still
+// has that size and ends in the same bytes (every entry carries its time and
+// process id, so another process's entry changes the end).
 struct TLogCache {
     QByteArray Path;
-    QStringList Lines;
-    qint64 Size = -1;
-    QByteArray Tail;
+    QByteArray Bytes;              // the file: its lines, each ended by a line break
+    std::vector<qsizetype> Starts; // where each line begins
 };
 
 constexpr qint64 TailBytes = 256;
-
-QByteArray TailOf(const QByteArray& bytes) {
-    return bytes.right(TailBytes);
-}
 
 bool ReadAll(int fd, qint64 size, QByteArray& bytes) {
     bytes.resize(static_cast<qsizetype>(size));
@@ -90,20 +86,34 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
 }
 
-// The log's lines as the file holds them now: from the cache when the file
+// Appends the starts of the lines of `bytes` from `from` on.
+void AddStarts(std::vector<qsizetype>& starts, const QByteArray& bytes, qsizetype from) {
+    for (qsizetype at = from; at < bytes.size(); at = bytes.indexOf('\n', at) + 1)
+        starts.push_back(at);
+}
+
+// The log as the file holds it now, in the form this process writes it (UTF-8,
+// line feeds, a line feed after the last line): from the cache when the file
 // is as this process left it, else read afresh; a file that cannot be read
 // starts afresh.
-QStringList CurrentLines(int fd, qint64 size, const QByteArray& path, const TLogCache& cache) {
-    if (cache.Path == path && cache.Size == size) {
+TLogCache CurrentLog(int fd, qint64 size, const QByteArray& path, TLogCache& cache) {
+    if (cache.Path == path && cache.Bytes.size() == size) {
         QByteArray tail;
         const qint64 from = std::max<qint64>(0, size - TailBytes);
         tail.resize(static_cast<qsizetype>(size - from));
         if (::pread(fd, tail.data(), static_cast<std::size_t>(tail.size()), from) == tail.size() &&
-            tail == cache.Tail)
-            return cache.Lines;
+            cache.Bytes.endsWith(tail))
+            return std::move(cache);
     }
+    TLogCache log{path, {}, {}};
     QByteArray bytes;
-    return ReadAll(fd, size, bytes) ? SplitLines(DecodeUtf8Or1252(bytes)) : QStringList();
+    if (ReadAll(fd, size, bytes)) {
+        const QStringList lines = SplitLines(DecodeUtf8Or1252(bytes));
+        if (!lines.isEmpty())
+            log.Bytes = (lines.join(u'\n') + u'\n').toUtf8();
+    }
+    AddStarts(log.Starts, log.Bytes, 0);
+    return log;
 }
 
 } // namespace
@@ -130,21 +140,31 @@ void DebugLog(const QString& message) {
     bool written = ::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                    (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     if (written) {
-        QStringList lines = CurrentLines(fd, st.st_size, path, cache);
-        // The entry counts as one line until the file is read again, which
-        // splits it at its line breaks.
+        TLogCache log = CurrentLog(fd, st.st_size, path, cache);
+        cache = {};
         const QString entry =
             FormatLogEntry(QDateTime::currentDateTime(),
                            QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        lines << entry;
-        if (lines.size() > MaxLogLines)
-            lines.erase(lines.begin(), lines.end() - MaxLogLines);
-        const QByteArray bytes = (lines.join(u'\n') + u'\n').toUtf8();
-        written = WriteAll(fd, bytes);
-        lines.removeLast();
-        lines << entry.split(u'\n');
-        cache =
-            written ? TLogCache{path, std::move(lines), bytes.size(), TailOf(bytes)} : TLogCache{};
+        // The entry counts as one line until the file is read again, which
+        // splits it at its line breaks: the oldest lines go until at most
+        // MaxLogLines remain with it.
+        const auto kept =
+            std::min<qsizetype>(static_cast<qsizetype>(log.Starts.size()), MaxLogLines - 1);
+        const auto dropped = static_cast<qsizetype>(log.Starts.size()) - kept;
+        const qsizetype from = dropped < static_cast<qsizetype>(log.Starts.size())
+                                   ? log.Starts[static_cast<std::size_t>(dropped)]
+                                   : log.Bytes.size();
+        log.Bytes.remove(0, from);
+        log.Starts.erase(log.Starts.begin(), log.Starts.begin() + dropped);
+        for (qsizetype& start : log.Starts)
+            start -= from;
+        const qsizetype at = log.Bytes.size();
+        log.Bytes += entry.toUtf8() + '\n';
+        written = WriteAll(fd, log.Bytes);
+        if (written) {
+            AddStarts(log.Starts, log.Bytes, at);
+            cache = std::move(log);
+        }
     }
     ::close(fd);
     if (!written)
