@@ -11,8 +11,9 @@
 #include <type_traits>
 
 // The file is text, a line per item, fields separated by tabs, every byte
-// string and name in hexadecimal:
-//   varnel write-back journal 1
+// string and name in hexadecimal, its trailing zero bytes (of which text
+// fields are mostly made) as "~<count>" where there are at least four:
+//   varnel write-back journal 2
 //   table <path>
 //   when <ISO 8601 date and time with milliseconds>
 //   phases <id>,<id>...
@@ -23,31 +24,47 @@
 //   end
 //   W <record> <field> <bytes>        (one line per field written, as it is)
 // A reader takes the journal only when the records are complete ("end"); the
-// "W" lines are read up to the first that is cut short or damaged.
+// "W" lines are read up to the first that is cut short or damaged. Journals
+// of version 1, written before, have no "~" and are read as well.
 
 namespace {
 
-const QByteArray Magic = "varnel write-back journal 1";
+const QByteArray Magic = "varnel write-back journal 2";
+const QByteArray MagicWithoutZeroRuns = "varnel write-back journal 1";
+// Zero bytes written as "~<count>" from this many on; no field is longer
+// than the longest run a reader takes.
+constexpr qsizetype ShortestZeroRun = 4;
+constexpr qsizetype LongestZeroRun = 1 << 16;
 const QString Suffix = QStringLiteral(".wbj");
 
 // The appenders write straight into the journal's text, without a temporary
 // per value: a large write-back journals tens of thousands of lines.
-void AppendHex(QByteArray& out, QByteArrayView bytes) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    const qsizetype at = out.size();
-    out.resize(at + 2 * bytes.size());
-    char* to = out.data() + at;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        *to++ = Digits[byte >> 4];
-        *to++ = Digits[byte & 15];
-    }
-}
-
 void AppendNumber(QByteArray& out, long long number) {
     char digits[24];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
     out.append(digits, end - digits);
+}
+
+void AppendHex(QByteArray& out, QByteArrayView bytes) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    qsizetype zeros = 0;
+    while (zeros < bytes.size() && bytes[bytes.size() - 1 - zeros] == '\0')
+        ++zeros;
+    if (zeros < ShortestZeroRun)
+        zeros = 0;
+    const QByteArrayView head = bytes.first(bytes.size() - zeros);
+    const qsizetype at = out.size();
+    out.resize(at + 2 * head.size());
+    char* to = out.data() + at;
+    for (const char c : head) {
+        const auto byte = static_cast<unsigned char>(c);
+        *to++ = Digits[byte >> 4];
+        *to++ = Digits[byte & 15];
+    }
+    if (zeros > 0) {
+        out += '~';
+        AppendNumber(out, zeros);
+    }
 }
 
 // "<tag>\t<field>\t<field>..." without the line break.
@@ -64,8 +81,9 @@ void AppendLine(QByteArray& out, const char* tag, const TFields&... fields) {
     (field(fields), ...);
 }
 
-// The bytes of a hexadecimal text; std::nullopt for anything else.
-std::optional<QByteArray> FromHex(QByteArrayView text) {
+// The bytes of a hexadecimal text, with `zeroRuns` followed by "~<count>"
+// zero bytes where it has a "~"; std::nullopt for anything else.
+std::optional<QByteArray> FromHex(QByteArrayView text, bool zeroRuns) {
     // Each character's value, or -1.
     static const auto values = [] {
         std::array<std::int8_t, 256> table{};
@@ -78,11 +96,20 @@ std::optional<QByteArray> FromHex(QByteArrayView text) {
         }
         return table;
     }();
+    qsizetype zeros = 0;
+    if (const qsizetype tilde = zeroRuns ? text.indexOf('~') : -1; tilde >= 0) {
+        const QByteArrayView count = text.sliced(tilde + 1);
+        const auto [end, error] = std::from_chars(count.begin(), count.end(), zeros);
+        if (error != std::errc() || end != count.end() || count.isEmpty() ||
+            zeros < ShortestZeroRun || zeros > LongestZeroRun)
+            return std::nullopt;
+        text = text.first(tilde);
+    }
     if (text.size() % 2 != 0)
         return std::nullopt;
-    QByteArray bytes(text.size() / 2, Qt::Uninitialized);
+    QByteArray bytes(text.size() / 2 + zeros, '\0');
     const auto* from = reinterpret_cast<const std::uint8_t*>(text.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
+    for (qsizetype i = 0; i < text.size() / 2; ++i) {
         const int high = values[from[2 * i]], low = values[from[2 * i + 1]];
         if ((high | low) < 0)
             return std::nullopt;
@@ -140,10 +167,12 @@ std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& fi
     const auto tagged = [](const std::vector<QByteArrayView>& line, const char* tag,
                            std::size_t size) { return line.size() == size && line[0] == tag; };
     const std::vector<QByteArrayView>* line = &lines.Next();
-    if (line->size() != 1 || (*line)[0] != Magic)
+    if (line->size() != 1 || ((*line)[0] != Magic && (*line)[0] != MagicWithoutZeroRuns))
         return std::nullopt;
+    const bool zeroRuns = (*line)[0] == Magic;
+    const auto fromHex = [zeroRuns](QByteArrayView hex) { return FromHex(hex, zeroRuns); };
     line = &lines.Next();
-    const auto table = tagged(*line, "table", 2) ? FromHex((*line)[1]) : std::nullopt;
+    const auto table = tagged(*line, "table", 2) ? fromHex((*line)[1]) : std::nullopt;
     if (!table)
         return std::nullopt;
     journal.Table = QString::fromUtf8(*table);
@@ -165,7 +194,7 @@ std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& fi
         return journal;
     for (line = &lines.Next(); tagged(*line, "field", 3); line = &lines.Next()) {
         const auto number = Number<int>((*line)[1]);
-        const auto name = FromHex((*line)[2]);
+        const auto name = fromHex((*line)[2]);
         if (!number || !name)
             return std::nullopt;
         journal.Fields.push_back(*number);
@@ -190,8 +219,8 @@ std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& fi
         const auto block = Number<int>((*line)[1]);
         const auto slot = Number<int>((*line)[2]);
         const auto offset = Number<qint64>((*line)[3]);
-        const auto identity = FromHex((*line)[4]);
-        const auto key = FromHex((*line)[5]);
+        const auto identity = fromHex((*line)[4]);
+        const auto key = fromHex((*line)[5]);
         if (!block || !slot || !offset || !identity || !key)
             return std::nullopt;
         record.Block = *block;
@@ -201,7 +230,7 @@ std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& fi
         record.Key = QString::fromUtf8(*key);
         record.Old.reserve(fields);
         for (std::size_t f = 0; f < fields; ++f) {
-            const auto old = FromHex((*line)[6 + f]);
+            const auto old = fromHex((*line)[6 + f]);
             if (!old)
                 return std::nullopt;
             record.Old.push_back(*old);
@@ -217,7 +246,7 @@ std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& fi
     for (line = &lines.Next(); tagged(*line, "W", 4); line = &lines.Next()) {
         const auto r = Number<qsizetype>((*line)[1]);
         const auto f = Number<std::size_t>((*line)[2]);
-        const auto bytes = FromHex((*line)[3]);
+        const auto bytes = fromHex((*line)[3]);
         if (!r || !f || !bytes || *r < 0 || *r >= *count || *f >= fields)
             break;
         journal.Records[static_cast<std::size_t>(*r)].Written[*f] = *bytes;

@@ -8,6 +8,7 @@
 #include "estimating/WriteBackJournal.h"
 #include "support/PxlibTable.h"
 
+#include <cctype>
 #include <map>
 
 namespace {
@@ -316,6 +317,45 @@ TEST_F(UndoWriteBackTest, AJournalOfManyPhasesIsFoundByItsHead) {
     ASSERT_EQ(heads.size(), 1u);
     EXPECT_EQ(heads.front().Phases.size(), 20000);
     EXPECT_EQ(undo.Latest(folder)->Records.size(), journal.Records.size());
+}
+
+// Journals of the first version, written before zero runs were shortened
+// ("~<count>"), are read as they were.
+TEST_F(UndoWriteBackTest, AJournalOfTheFirstVersionIsReadAsBefore) {
+    const QString folder = ProjectFolder("WORKEX");
+    WriteBack({12}, folder);
+    TQuietView view;
+    const TUndoWriteBack undo(view, Prompt, Journals());
+    const TWriteBackJournal current = *undo.Latest(folder);
+    QByteArray text = ReadTestFile(current.File);
+    ASSERT_TRUE(text.startsWith("varnel write-back journal 2\n"));
+    ASSERT_TRUE(text.contains('~'));
+    // The same journal as the first version wrote it: every zero run in full.
+    QByteArray first = "varnel write-back journal 1";
+    for (qsizetype at = text.indexOf('\n'); at < text.size();) {
+        const qsizetype tilde = text.indexOf('~', at);
+        if (tilde < 0) {
+            first += text.mid(at);
+            break;
+        }
+        qsizetype end = tilde + 1;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        first += text.mid(at, tilde - at) +
+                 QByteArray(2 * text.mid(tilde + 1, end - tilde - 1).toInt(), '0');
+        at = end;
+    }
+    WriteTestFile(current.File, first);
+    const TWriteBackJournal read = *undo.Latest(folder);
+    ASSERT_EQ(read.Records.size(), current.Records.size());
+    for (std::size_t r = 0; r < read.Records.size(); ++r) {
+        EXPECT_EQ(read.Records[r].Identity, current.Records[r].Identity);
+        EXPECT_EQ(read.Records[r].Old, current.Records[r].Old);
+        EXPECT_EQ(read.Records[r].Written, current.Records[r].Written);
+    }
+    // "~" has no meaning in the first version: such a journal is damaged.
+    WriteTestFile(current.File, "varnel write-back journal 1" + text.mid(text.indexOf('\n')));
+    EXPECT_FALSE(undo.Latest(folder));
 }
 
 // A journal cut short before its records were complete (nothing was changed
