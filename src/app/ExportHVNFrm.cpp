@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -164,21 +165,32 @@ void TExportHVNFrm::ClearLog() {
 }
 
 void TExportHVNFrm::AppendLog(const QString& line) {
-    RichEditLog->append(line);
-    // The log shows as the run goes.
-    TInputBlocker::ProcessEvents();
+    AppendLine(line, QTextCharFormat());
 }
 
 // A failure stands out in red and bold; the printed log has it as plain text.
 void TExportHVNFrm::AppendFailure(const QString& line) {
+    QTextCharFormat failure;
+    failure.setForeground(QColor(Qt::red));
+    failure.setFontWeight(QFont::Bold);
+    AppendLine(line, failure);
+}
+
+// Each line in a paragraph of its own and in its own format, so that a
+// failure's red does not carry over to the lines after it, and as plain text:
+// a task named "<b>" is shown as it is named.
+void TExportHVNFrm::AppendLine(const QString& line, const QTextCharFormat& format) {
+    // The log follows its end unless the user has scrolled up.
+    QScrollBar* bar = RichEditLog->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
     QTextCursor cursor(RichEditLog->document());
     cursor.movePosition(QTextCursor::End);
     if (!RichEditLog->document()->isEmpty())
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    QTextCharFormat failure;
-    failure.setForeground(QColor(Qt::red));
-    failure.setFontWeight(QFont::Bold);
-    cursor.insertText(line, failure);
+    cursor.insertText(line, format);
+    if (atEnd)
+        bar->setValue(bar->maximum());
+    // The log shows as the run goes.
     TInputBlocker::ProcessEvents();
 }
 

@@ -9,6 +9,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTextCharFormat;
 class QTextEdit;
 class TPrompt;
 struct TProgramState;
@@ -47,6 +48,7 @@ private:
     void ClearLog() override;
     void AppendLog(const QString& line) override;
     void AppendFailure(const QString& line) override;
+    void AppendLine(const QString& line, const QTextCharFormat& format);
     void SetProgressMaximum(int maximum) override;
     void SetProgressPosition(int position) override;
 

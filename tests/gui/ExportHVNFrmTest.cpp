@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextEdit>
 
 namespace {
@@ -404,4 +405,26 @@ TEST_F(ExportTest, AFailedRunEndsWithOkAndPrintEnabledAndEachRunStartsWithAnEmpt
     EXPECT_TRUE(enabled);
     ASSERT_FALSE(values.isEmpty());
     EXPECT_EQ(values.first(), bar->minimum());
+
+    // The failure stood out in red; the next run's log is plain again.
+    auto* log = Export->findChild<QTextEdit*>("RichEditLog");
+    const auto red = [log] {
+        QStringList texts;
+        for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().foreground().color() == QColor(Qt::red))
+                    texts << it.fragment().text();
+        return texts;
+    };
+    EXPECT_FALSE(red().isEmpty());
+    Program.State().App.Inbox = Home + "/HVNInbox";
+    // The failed run's phase is still ticked.
+    Checklist()->item(3)->setCheckState(Qt::Checked);
+    Prompt.ExpectDialogRun("TExportHVNFrm")
+        .ExpectMessage("Write logging to Ostrane Milestone Reviewed/Reference for Phases(2)?",
+                       TMsgType::Confirmation, TMsgButtons::YesNo, TMsgAnswer::No);
+    PressOkWhenDone();
+    ExportButton()->trigger();
+    EXPECT_TRUE(log->toPlainText().contains("** Exported to: "));
+    EXPECT_EQ(red(), QStringList{});
 }
