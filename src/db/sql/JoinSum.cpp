@@ -2,6 +2,7 @@
 
 #include "db/Field.h"
 #include "db/format/ParadoxTable.h"
+#include "db/sql/RisingKey.h"
 
 #include <algorithm>
 #include <array>
@@ -228,23 +229,21 @@ private:
     bool ReadLookup(TSide& side) {
         const qint64 total = side.Table->RecordCount();
         qint64 done = 0;
-        std::optional<qint64> previous;
+        TRisingKey keys;
         bool rising = true;
         side.Rows.reserve(static_cast<std::size_t>(total));
         side.ByKey.reserve(static_cast<std::size_t>(total));
         side.Table->ForEachRecord([&](const TRecordView& record) {
             Report(++done, total);
-            const TValue key = record.Value(0);
-            const auto* k = std::get_if<qint64>(&key);
-            rising = k && (!previous || *k > *previous);
+            const std::optional<qint64> key = keys.Next(record);
+            rising = key.has_value();
             if (!rising)
                 return false;
-            previous = *k;
             std::vector<TValue> values;
             values.reserve(side.Kept.size());
             for (const int field : side.Kept)
                 values.push_back(record.Value(field));
-            side.ByKey.emplace(*k, static_cast<int>(side.Rows.size()));
+            side.ByKey.emplace(*key, static_cast<int>(side.Rows.size()));
             side.Rows.push_back(std::move(values));
             return true;
         });

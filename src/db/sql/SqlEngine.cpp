@@ -4,6 +4,7 @@
 #include "db/format/DBEngineError.h"
 #include "db/format/ParadoxTable.h"
 #include "db/sql/JoinSum.h"
+#include "db/sql/RisingKey.h"
 #include "db/sql/SqlDialect.h"
 
 #include <QStringList>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 
 namespace {
 
@@ -299,19 +299,16 @@ public:
                 TRowInserter inserter(
                     FDb, loaded.Internal, static_cast<int>(loaded.Fields.size()),
                     QStringLiteral("Loading %1").arg(QString::fromStdString(loaded.File.string())));
-                std::optional<qint64> previous;
+                TRisingKey keys;
                 const qint64 total = table.RecordCount();
                 qint64 done = 0;
                 table.ForEachRecord([&](const TRecordView& record) {
                     if (FProgress && ++done % 4096 == 0)
                         FProgress(done, total);
                     if (keyAsRowid) {
-                        const TValue key = record.Value(0);
-                        const auto* k = std::get_if<qint64>(&key);
-                        keysRise = k && (!previous || *k > *previous);
+                        keysRise = keys.Next(record).has_value();
                         if (!keysRise)
                             return false;
-                        previous = *k;
                     }
                     inserter.Add(record);
                     return true;
