@@ -137,6 +137,10 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
                     {record.Position(), {record.Bytes().begin(), record.Bytes().end()}});
             return true;
         });
+        std::size_t count = 0;
+        for (const auto& [id, phase] : items)
+            count += phase.size();
+        journal.Records.reserve(count);
         for (const qint64 id : phaseIds) {
             for (const TItem& item : items[id]) {
                 const TRecordView record(table, item.Bytes, item.Pos);
@@ -144,11 +148,13 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
                 entry.Block = item.Pos.Block;
                 entry.Slot = item.Pos.Slot;
                 entry.Offset = item.Pos.Offset;
-                QStringList key;
-                for (int f = 0; f < journal.KeyFields; ++f)
-                    key << ValueToText(record.Value(f));
+                for (int f = 0; f < journal.KeyFields; ++f) {
+                    if (f > 0)
+                        entry.Key += QLatin1Char('/');
+                    entry.Key += ValueToText(record.Value(f));
+                }
                 entry.Identity = Bytes(journal.KeyFields > 0 ? record.KeyBytes() : record.Bytes());
-                entry.Key = key.join(QLatin1Char('/'));
+                entry.Old.reserve(journal.Fields.size());
                 for (const int field : journal.Fields)
                     entry.Old.push_back(Bytes(record.FieldBytes(field)));
                 entry.Written.resize(journal.Fields.size());
@@ -214,6 +220,7 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
         // the phase at hand.
         FView.SetProgressMaximum(result.Records);
         FView.SetProgressPosition(0);
+        std::vector<TFieldChange> changes; // of the line item at hand
         for (const qint64 id : phaseIds) {
             const std::vector<TItem>& phase = items[id];
             const int count = static_cast<int>(phase.size());
@@ -227,7 +234,7 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
                 if (shown.Show(i))
                     FView.ShowStatus(QStringLiteral("Logging item %1\\%2").arg(i).arg(count));
                 const TItem& item = phase[static_cast<std::size_t>(i - 1)];
-                std::vector<TFieldChange> changes;
+                changes.clear();
                 if (IncMileLog)
                     changes.push_back({journal.Fields.front(), TValue(qint64(1))});
                 if (IncRefLog)

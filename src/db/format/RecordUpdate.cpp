@@ -159,14 +159,19 @@ TRestoreOutcome TRecordBatch::RestoreWritten(TRecordPos pos, std::span<const std
                           !equal(std::span(current).first(identity.size()), identity))
         return TRestoreOutcome::Changed;
     std::vector<TFieldBytes> restore;
-    std::vector<std::uint8_t> old = current;
+    // Without a key, the record with the old bytes in place must be the one
+    // journalled.
+    std::vector<std::uint8_t> old;
+    if (wholeRecord)
+        old = current;
     for (std::size_t f = 0; f < fields.size(); ++f) {
         const TWrittenField& field = fields[f];
         if (offsets[f] + field.Old.size() > current.size())
             return TRestoreOutcome::Changed;
         const auto now = std::span(current).subspan(offsets[f], field.Old.size());
-        std::copy(field.Old.begin(), field.Old.end(),
-                  old.begin() + static_cast<std::ptrdiff_t>(offsets[f]));
+        if (wholeRecord)
+            std::copy(field.Old.begin(), field.Old.end(),
+                      old.begin() + static_cast<std::ptrdiff_t>(offsets[f]));
         if (field.Written && equal(now, *field.Written))
             restore.push_back({field.Field, field.Old});
         else if (!equal(now, field.Old))
