@@ -8,6 +8,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 namespace {
@@ -141,13 +142,10 @@ private:
             const int field = side.Table->FieldIndex(ref.Field);
             if (field < 0)
                 return std::nullopt;
-            const auto kept = std::find(side.Kept.begin(), side.Kept.end(), field);
+            auto kept = std::find(side.Kept.begin(), side.Kept.end(), field);
             if (kept == side.Kept.end())
-                side.Kept.push_back(field);
-            return TPlace{
-                s, field,
-                static_cast<std::size_t>(std::find(side.Kept.begin(), side.Kept.end(), field) -
-                                         side.Kept.begin())};
+                kept = side.Kept.insert(kept, field);
+            return TPlace{s, field, static_cast<std::size_t>(kept - side.Kept.begin())};
         }
         return std::nullopt;
     }
@@ -276,9 +274,7 @@ private:
         std::unordered_map<TCombo, std::size_t, TComboHash> byCombo;
         scan.Table->ForEachRecord([&](const TRecordView& record) {
             Report(++done, total);
-            const TValue where = record.Value(FWhere);
-            const auto* text = std::get_if<QString>(&where);
-            if (!text || *text != FPlan.Equals)
+            if (!Wanted(record))
                 return true;
             for (std::size_t j = 0; j < FFrom.size(); ++j) {
                 const TPlace& from = FFrom[j];
@@ -309,6 +305,22 @@ private:
         });
         if (FProgress)
             FProgress(total, total);
+    }
+
+    // Whether the record's text field Where holds the literal. A text is its
+    // bytes up to the first zero byte; each distinct one is decoded once, as
+    // the cost lines repeat a handful of group types.
+    bool Wanted(const TRecordView& record) {
+        const auto bytes = record.FieldBytes(FWhere);
+        const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+        std::string stored(bytes.begin(), end);
+        if (const auto known = FWanted.find(stored); known != FWanted.end())
+            return known->second;
+        const TValue where = record.Value(FWhere);
+        const auto* text = std::get_if<QString>(&where);
+        const bool wanted = text && *text == FPlan.Equals;
+        FWanted.emplace(std::move(stored), wanted);
+        return wanted;
     }
 
     // The group of the joined records `rows`: records of different rows with
@@ -404,10 +416,11 @@ private:
 
     std::vector<TSide> FSides; // the scanned table, then the joins in order
     int FWhere = -1;
-    std::vector<TPlace> FFrom;         // per join, the field it is looked up by
-    std::vector<TPlace> FGroup;        // the GROUP BY's fields
-    std::vector<std::size_t> FGrouped; // the tables those fields come from
-    std::vector<int> FSummed;          // the scanned table's fields summed
+    std::unordered_map<std::string, bool> FWanted; // by the Where field's stored text
+    std::vector<TPlace> FFrom;                     // per join, the field it is looked up by
+    std::vector<TPlace> FGroup;                    // the GROUP BY's fields
+    std::vector<std::size_t> FGrouped;             // the tables those fields come from
+    std::vector<int> FSummed;                      // the scanned table's fields summed
     // Per select item: its sum (Sum), its group field (Field), none (Zero).
     std::vector<std::optional<std::size_t>> FColumns;
     std::vector<std::size_t> FOrder; // the ORDER BY's fields, as group fields
