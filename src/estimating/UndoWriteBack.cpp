@@ -15,7 +15,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -24,14 +23,6 @@ std::span<const std::uint8_t> Bytes(const QByteArray& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
             static_cast<std::size_t>(bytes.size())};
 }
-
-// Finds a record's key bytes among the journal's without a copy of them.
-struct TKeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const {
-        return std::hash<std::string_view>()(key);
-    }
-};
 
 // How the journals name the line-item table of `projectPath`; "" when it has none.
 QString JournalledTable(const QString& projectPath, TFileEnv& env) {
@@ -97,13 +88,12 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
             }
     std::vector<std::optional<TRecordPos>> places(journal.Records.size());
     if (journal.KeyFields > 0) {
-        std::unordered_map<std::string, std::size_t, TKeyHash, std::equal_to<>> byKey;
+        std::unordered_map<std::string, std::size_t> byKey;
         for (const std::size_t r : written)
             byKey[journal.Records[r].Identity.toStdString()] = r;
         table->ForEachRecord([&](const TRecordView& record) {
             const auto bytes = record.KeyBytes();
-            const auto key = byKey.find(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            const auto key = byKey.find(std::string(bytes.begin(), bytes.end()));
             if (key != byKey.end())
                 places[key->second] = record.Position();
             return true;

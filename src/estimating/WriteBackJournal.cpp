@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <iterator>
 #include <stdexcept>
@@ -84,7 +83,19 @@ void AppendLine(QByteArray& out, const char* tag, const TFields&... fields) {
 // The bytes of a hexadecimal text, with `zeroRuns` followed by "~<count>"
 // zero bytes where it has a "~"; std::nullopt for anything else.
 std::optional<QByteArray> FromHex(QByteArrayView text, bool zeroRuns) {
-    // Each character's value, or -1.
+    qsizetype zeros = 0;
+    if (const qsizetype tilde = zeroRuns ? text.indexOf('~') : -1; tilde >= 0) {
+        const QByteArrayView count = text.sliced(tilde + 1);
+        const auto [end, error] = std::from_chars(count.begin(), count.end(), zeros);
+        if (error != std::errc() || end != count.end() || count.isEmpty() ||
+            zeros < ShortestZeroRun || zeros > LongestZeroRun)
+            return std::nullopt;
+        text = text.first(tilde);
+    }
+    // Decoded here in one pass that also checks every digit: QByteArray::fromHex
+    // takes a copy of the text and skips what is not a digit, so it would
+    // need a second pass, and the undo of a large write-back decodes tens of
+    // thousands of fields (the copies cost it a tenth of its time).
     static const auto values = [] {
         std::array<std::int8_t, 256> table{};
         table.fill(-1);
@@ -96,15 +107,6 @@ std::optional<QByteArray> FromHex(QByteArrayView text, bool zeroRuns) {
         }
         return table;
     }();
-    qsizetype zeros = 0;
-    if (const qsizetype tilde = zeroRuns ? text.indexOf('~') : -1; tilde >= 0) {
-        const QByteArrayView count = text.sliced(tilde + 1);
-        const auto [end, error] = std::from_chars(count.begin(), count.end(), zeros);
-        if (error != std::errc() || end != count.end() || count.isEmpty() ||
-            zeros < ShortestZeroRun || zeros > LongestZeroRun)
-            return std::nullopt;
-        text = text.first(tilde);
-    }
     if (text.size() % 2 != 0)
         return std::nullopt;
     QByteArray bytes(text.size() / 2 + zeros, '\0');

@@ -88,8 +88,13 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 
 // Appends the starts of the lines of `bytes` from `from` on.
 void AddStarts(std::vector<qsizetype>& starts, const QByteArray& bytes, qsizetype from) {
-    for (qsizetype at = from; at < bytes.size(); at = bytes.indexOf('\n', at) + 1)
+    for (qsizetype at = from; at < bytes.size();) {
         starts.push_back(at);
+        const qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            break;
+        at = end + 1;
+    }
 }
 
 // The log as the file holds it now, in the form this process writes it (UTF-8,
