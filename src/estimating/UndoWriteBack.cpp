@@ -61,22 +61,27 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
     // Like the write-back, the undo takes the table for its whole run.
     TFileEnv& env = Session().FileEnv();
     const TTableWriterHold hold(file, env);
-    const auto table = TParadoxTable::Open(file, 1252, env);
+    // The records are put back in one batch, which opens, locks and checks
+    // the table once; its line items are read through it too. Each record is
+    // read again as the batch stages it, and all are written together at the
+    // end (or what was staged, when the undo is cancelled or a record refuses).
+    TRecordBatch batch(file, env);
+    const TParadoxTable& table = batch.Table();
 
     // A table whose key or written fields are no longer those journalled
     // (rebuilt since) is left alone.
-    bool matches = table->KeyFieldCount() == journal.KeyFields;
+    bool matches = table.KeyFieldCount() == journal.KeyFields;
     for (std::size_t f = 0; f < journal.Fields.size() && matches; ++f) {
         const auto field = static_cast<std::size_t>(journal.Fields[f]);
-        matches = field < table->Fields().size() &&
-                  table->Fields()[field].Name.compare(journal.FieldNames[static_cast<qsizetype>(f)],
-                                                      Qt::CaseInsensitive) == 0;
+        matches = field < table.Fields().size() &&
+                  table.Fields()[field].Name.compare(journal.FieldNames[static_cast<qsizetype>(f)],
+                                                     Qt::CaseInsensitive) == 0;
     }
     if (!matches)
         throw EDBEngineError(
             DBErrorCode::General,
             QStringLiteral("%1: the table's fields are not those of the journal %2")
-                .arg(QString::fromStdString(table->FileName().string()), journal.File));
+                .arg(QString::fromStdString(table.FileName().string()), journal.File));
 
     // Where each written record is now: found by its key, or where it was.
     std::vector<std::size_t> written;
@@ -91,7 +96,7 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
         std::unordered_map<std::string, std::size_t> byKey;
         for (const std::size_t r : written)
             byKey[journal.Records[r].Identity.toStdString()] = r;
-        table->ForEachRecord([&](const TRecordView& record) {
+        table.ForEachRecord([&](const TRecordView& record) {
             const auto bytes = record.KeyBytes();
             const auto key = byKey.find(std::string(bytes.begin(), bytes.end()));
             if (key != byKey.end())
@@ -106,11 +111,7 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
         }
     }
 
-    // The records are put back in one batch: each is locked and read as the
-    // batch stages it, and all are written together at the end (or what was
-    // staged, when the undo is cancelled or a record refuses).
     TUndoResult result;
-    TRecordBatch batch(table->FileName(), env);
     int staged = 0;
     const auto commit = [&] {
         batch.Commit();
@@ -166,7 +167,7 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
     commit();
     FView.SetProgressPosition(0);
     if (result.Restored > 0)
-        Session().TableChanged(table->FileName());
+        Session().TableChanged(table.FileName());
     return result;
 }
 
