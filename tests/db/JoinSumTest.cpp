@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <sqlite3.h>
 
@@ -48,33 +49,36 @@ public:
     void Write(const std::filesystem::path& folder, int rows) {
         const auto phases = Keys(12), products = Keys(30), categories = Keys(8),
                    libraries = Keys(4), items = Keys(60);
+        // A table keyed by its first field, a record per key, the other
+        // fields from `rest`.
+        const auto keyed = [&folder](const char* name, const std::vector<TCol>& cols,
+                                     const std::vector<qint64>& keys,
+                                     const std::function<std::vector<TValue>()>& rest) {
+            std::vector<std::vector<TValue>> table;
+            for (const qint64 id : keys) {
+                std::vector<TValue> row = {id};
+                for (TValue& value : rest())
+                    row.push_back(std::move(value));
+                table.push_back(std::move(row));
+            }
+            WriteTable(folder / name, cols, table, 1);
+        };
+        const auto texts = [this] { return std::vector<TValue>{Text(), Text()}; };
+        keyed("phase.db", {{"Link_Phs", L}, {"Name", A, 20}, {"Desct", A, 20}}, phases, texts);
+        keyed("prod_lib.db", {{"Link_lib", L}, {"Name", A, 20}, {"Export", A, 20}}, libraries,
+              texts);
+        keyed("prod_cat.db", {{"Link_cat", L}, {"Name", A, 20}, {"Export", A, 20}, {"Link_lib", L}},
+              categories, [&] {
+                  return std::vector<TValue>{Text(), Text(), Link(libraries)};
+              });
+        keyed("product.db",
+              {{"Link_Prod", L}, {"Desct", A, 20}, {"Export", A, 20}, {"Link_cat", L}}, products,
+              [&] {
+                  return std::vector<TValue>{Text(), Text(), Link(categories)};
+              });
+        keyed("ostr_prd.db", {{"Link_OstranePrd", L}, {"Link_Phs", L}}, items,
+              [&] { return std::vector<TValue>{Link(phases)}; });
         std::vector<std::vector<TValue>> table;
-        for (const qint64 id : phases)
-            table.push_back({id, Text(), Text()});
-        WriteTable(folder / "phase.db", {{"Link_Phs", L}, {"Name", A, 20}, {"Desct", A, 20}}, table,
-                   1);
-        table.clear();
-        for (const qint64 id : libraries)
-            table.push_back({id, Text(), Text()});
-        WriteTable(folder / "prod_lib.db", {{"Link_lib", L}, {"Name", A, 20}, {"Export", A, 20}},
-                   table, 1);
-        table.clear();
-        for (const qint64 id : categories)
-            table.push_back({id, Text(), Text(), Link(libraries)});
-        WriteTable(folder / "prod_cat.db",
-                   {{"Link_cat", L}, {"Name", A, 20}, {"Export", A, 20}, {"Link_lib", L}}, table,
-                   1);
-        table.clear();
-        for (const qint64 id : products)
-            table.push_back({id, Text(), Text(), Link(categories)});
-        WriteTable(folder / "product.db",
-                   {{"Link_Prod", L}, {"Desct", A, 20}, {"Export", A, 20}, {"Link_cat", L}}, table,
-                   1);
-        table.clear();
-        for (const qint64 id : items)
-            table.push_back({id, Link(phases)});
-        WriteTable(folder / "ostr_prd.db", {{"Link_OstranePrd", L}, {"Link_Phs", L}}, table, 1);
-        table.clear();
         const std::vector<TValue> groupTypes = {
             QStringLiteral("L"), QStringLiteral("C"), QStringLiteral("X"), QStringLiteral("l"), {}};
         for (int r = 0; r < rows; ++r)
