@@ -25,6 +25,14 @@ QByteArray Bytes(std::span<const std::uint8_t> bytes) {
                       static_cast<qsizetype>(bytes.size()));
 }
 
+// `bytes`, sharing the storage of `before` where it holds the same: the
+// fields journalled mostly hold the same bytes from line item to line item.
+QByteArray Shared(std::span<const std::uint8_t> bytes, const QByteArray* before) {
+    if (before && QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())) == *before)
+        return *before;
+    return Bytes(bytes);
+}
+
 // The 0-based number of field `name`; raises EDBEngineError(NotFound) naming
 // it and the table when the table lacks it.
 int FieldNumber(const TParadoxTable& table, const QString& name) {
@@ -36,10 +44,21 @@ int FieldNumber(const TParadoxTable& table, const QString& name) {
     return field;
 }
 
-// A line item to mark: where it is and its bytes as read.
-struct TItem {
-    TRecordPos Pos;
+// The line items of a phase to mark: where each is and its bytes as read,
+// all in one buffer (records are of one size), which spares a large
+// write-back an allocation per line item.
+struct TItems {
+    std::vector<TRecordPos> Pos;
     std::vector<std::uint8_t> Bytes;
+
+    void Add(const TRecordView& record) {
+        Pos.push_back(record.Position());
+        Bytes.insert(Bytes.end(), record.Bytes().begin(), record.Bytes().end());
+    }
+    std::span<const std::uint8_t> Record(std::size_t i) const {
+        const std::size_t size = Bytes.size() / Pos.size();
+        return std::span(Bytes).subspan(i * size, size);
+    }
 };
 
 } // namespace
@@ -98,7 +117,7 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
     journal.When = Now();
     journal.Phases = phaseIds;
     // The line items of each phase, in the table's order.
-    std::map<qint64, std::vector<TItem>> items;
+    std::map<qint64, TItems> items;
     std::optional<TTableWriterHold> hold;
     // Each phase is committed as a batch of its own through this one, which
     // holds the table's lock from the reading of its line items to the end.
@@ -133,30 +152,34 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
             const auto* id = std::get_if<qint64>(&phase);
             const auto wanted = id ? items.find(*id) : items.end();
             if (wanted != items.end())
-                wanted->second.push_back(
-                    {record.Position(), {record.Bytes().begin(), record.Bytes().end()}});
+                wanted->second.Add(record);
             return true;
         });
         std::size_t count = 0;
         for (const auto& [id, phase] : items)
-            count += phase.size();
+            count += phase.Pos.size();
         journal.Records.reserve(count);
         for (const qint64 id : phaseIds) {
-            for (const TItem& item : items[id]) {
-                const TRecordView record(table, item.Bytes, item.Pos);
+            const TItems& phase = items[id];
+            for (std::size_t i = 0; i < phase.Pos.size(); ++i) {
+                const TRecordPos pos = phase.Pos[i];
+                const TRecordView record(table, phase.Record(i), pos);
                 TJournalRecord entry;
-                entry.Block = item.Pos.Block;
-                entry.Slot = item.Pos.Slot;
-                entry.Offset = item.Pos.Offset;
+                entry.Block = pos.Block;
+                entry.Slot = pos.Slot;
+                entry.Offset = pos.Offset;
                 for (int f = 0; f < journal.KeyFields; ++f) {
                     if (f > 0)
                         entry.Key += QLatin1Char('/');
                     entry.Key += ValueToText(record.Value(f));
                 }
                 entry.Identity = Bytes(journal.KeyFields > 0 ? record.KeyBytes() : record.Bytes());
+                const TJournalRecord* before =
+                    journal.Records.empty() ? nullptr : &journal.Records.back();
                 entry.Old.reserve(journal.Fields.size());
-                for (const int field : journal.Fields)
-                    entry.Old.push_back(Bytes(record.FieldBytes(field)));
+                for (std::size_t f = 0; f < journal.Fields.size(); ++f)
+                    entry.Old.push_back(Shared(record.FieldBytes(journal.Fields[f]),
+                                               before ? &before->Old[f] : nullptr));
                 entry.Written.resize(journal.Fields.size());
                 journal.Records.push_back(std::move(entry));
             }
@@ -222,8 +245,8 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
         FView.SetProgressPosition(0);
         std::vector<TFieldChange> changes; // of the line item at hand
         for (const qint64 id : phaseIds) {
-            const std::vector<TItem>& phase = items[id];
-            const int count = static_cast<int>(phase.size());
+            const TItems& phase = items[id];
+            const int count = static_cast<int>(phase.Pos.size());
             TProgressThrottle shown(count);
             for (int i = 1; i <= count; ++i, ++next) {
                 if (FView.CancelRequested()) {
@@ -233,7 +256,8 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
                 FView.SetProgressPosition(static_cast<int>(next) + 1);
                 if (shown.Show(i))
                     FView.ShowStatus(QStringLiteral("Logging item %1\\%2").arg(i).arg(count));
-                const TItem& item = phase[static_cast<std::size_t>(i - 1)];
+                const auto at = static_cast<std::size_t>(i - 1);
+                const TRecordPos pos = phase.Pos[at];
                 changes.clear();
                 if (IncMileLog)
                     changes.push_back({journal.Fields.front(), TValue(qint64(1))});
@@ -241,16 +265,21 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
                     changes.push_back({journal.Fields.back(), referenceNow()});
                 std::vector<std::uint8_t> written;
                 try {
-                    batch->CheckNotInEdit(item.Pos);
-                    written = batch->Update(item.Pos, item.Bytes, changes);
+                    batch->CheckNotInEdit(pos);
+                    written = batch->Update(pos, phase.Record(at), changes);
                 } catch (...) {
                     // What was staged before this line item is written.
                     commit();
                     throw;
                 }
-                const TRecordView record(batch->Table(), written, item.Pos);
-                for (std::size_t f = 0; f < journal.Fields.size(); ++f)
-                    journal.Records[next].Written[f] = Bytes(record.FieldBytes(journal.Fields[f]));
+                const TRecordView record(batch->Table(), written, pos);
+                for (std::size_t f = 0; f < journal.Fields.size(); ++f) {
+                    const std::optional<QByteArray>* before =
+                        next > 0 ? &journal.Records[next - 1].Written[f] : nullptr;
+                    journal.Records[next].Written[f] =
+                        Shared(record.FieldBytes(journal.Fields[f]),
+                               before && *before ? &**before : nullptr);
+                }
             }
             if (result.Cancelled)
                 break;
