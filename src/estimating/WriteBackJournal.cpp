@@ -12,7 +12,7 @@
 // The file is text, a line per item, fields separated by tabs, every byte
 // string and name in hexadecimal, its trailing zero bytes (of which text
 // fields are mostly made) as "~<count>" where there are at least four:
-//   varnel write-back journal 2
+//   varnel write-back journal 3
 //   table <path>
 //   when <ISO 8601 date and time with milliseconds>
 //   phases <id>,<id>...
@@ -21,15 +21,25 @@
 //   records <count>
 //   R <block> <slot> <offset> <identity> <key text> <old bytes>...
 //   end
-//   W <record> <field> <bytes>        (one line per field written, as it is)
+//   W <first> <last> <field> <bytes>  (records first to last got these bytes)
+// Old bytes the same as those of the record before are "=", and a "W" line
+// stands for a run of records given the same bytes: a write-back writes the
+// same values into line item after line item, and most of them had the same
+// (blank) ones before.
 // A reader takes the journal only when the records are complete ("end"); the
 // "W" lines are read up to the first that is cut short or damaged. Journals
-// of version 1, written before, have no "~" and are read as well.
+// written before are read as well: versions 2 and 1 have no "=" and a "W"
+// line per record and field ("W <record> <field> <bytes>"), version 1 no "~"
+// either.
 
 namespace {
 
-const QByteArray Magic = "varnel write-back journal 2";
+// The journal's first line, by version.
+const QByteArray Magic = "varnel write-back journal 3";
+const QByteArray MagicWithoutRepeats = "varnel write-back journal 2";
 const QByteArray MagicWithoutZeroRuns = "varnel write-back journal 1";
+// Stands for the old bytes of the same field of the record before.
+const QByteArray Repeat = "=";
 // Zero bytes written as "~<count>" from this many on; no field is longer
 // than the longest run a reader takes.
 constexpr qsizetype ShortestZeroRun = 4;
@@ -64,6 +74,15 @@ void AppendHex(QByteArray& out, QByteArrayView bytes) {
         out += '~';
         AppendNumber(out, zeros);
     }
+}
+
+// A tab and `bytes`, or "=" where they are those of `before`.
+void AppendBytes(QByteArray& out, const QByteArray& bytes, const QByteArray* before) {
+    out += '\t';
+    if (before && *before == bytes)
+        out += Repeat;
+    else
+        AppendHex(out, bytes);
 }
 
 // "<tag>\t<field>\t<field>..." without the line break.
@@ -169,9 +188,13 @@ std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& fi
     const auto tagged = [](const std::vector<QByteArrayView>& line, const char* tag,
                            std::size_t size) { return line.size() == size && line[0] == tag; };
     const std::vector<QByteArrayView>* line = &lines.Next();
-    if (line->size() != 1 || ((*line)[0] != Magic && (*line)[0] != MagicWithoutZeroRuns))
+    if (line->size() != 1)
         return std::nullopt;
-    const bool zeroRuns = (*line)[0] == Magic;
+    const QByteArrayView magic = (*line)[0];
+    const bool repeats = magic == Magic;
+    const bool zeroRuns = repeats || magic == MagicWithoutRepeats;
+    if (!zeroRuns && magic != MagicWithoutZeroRuns)
+        return std::nullopt;
     const auto fromHex = [zeroRuns](QByteArrayView hex) { return FromHex(hex, zeroRuns); };
     line = &lines.Next();
     const auto table = tagged(*line, "table", 2) ? fromHex((*line)[1]) : std::nullopt;
@@ -232,7 +255,13 @@ std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& fi
         record.Key = QString::fromUtf8(*key);
         record.Old.reserve(fields);
         for (std::size_t f = 0; f < fields; ++f) {
-            const auto old = fromHex((*line)[6 + f]);
+            const QByteArrayView hex = (*line)[6 + f];
+            // "=" shares the storage of the bytes it repeats.
+            if (repeats && hex == Repeat && r > 0) {
+                record.Old.push_back(journal.Records.back().Old[f]);
+                continue;
+            }
+            const auto old = fromHex(hex);
             if (!old)
                 return std::nullopt;
             record.Old.push_back(*old);
@@ -245,13 +274,19 @@ std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& fi
         return std::nullopt;
     // What was written is appended after the sync: a crash of the system may
     // leave its end damaged, which is then passed over.
-    for (line = &lines.Next(); tagged(*line, "W", 4); line = &lines.Next()) {
-        const auto r = Number<qsizetype>((*line)[1]);
-        const auto f = Number<std::size_t>((*line)[2]);
-        const auto bytes = fromHex((*line)[3]);
-        if (!r || !f || !bytes || *r < 0 || *r >= *count || *f >= fields)
+    // The records of a line: a run from version 3 on, else one.
+    const std::size_t runFields = repeats ? 1 : 0;
+    for (line = &lines.Next(); tagged(*line, "W", 4 + runFields); line = &lines.Next()) {
+        const auto first = Number<qsizetype>((*line)[1]);
+        const auto last = Number<qsizetype>((*line)[1 + runFields]);
+        const auto f = Number<std::size_t>((*line)[2 + runFields]);
+        const auto bytes = fromHex((*line)[3 + runFields]);
+        if (!first || !last || !f || !bytes || *first < 0 || *first > *last || *last >= *count ||
+            *f >= fields)
             break;
-        journal.Records[static_cast<std::size_t>(*r)].Written[*f] = *bytes;
+        // The records of a run share the bytes' storage.
+        for (auto r = static_cast<std::size_t>(*first); r <= static_cast<std::size_t>(*last); ++r)
+            journal.Records[r].Written[*f] = *bytes;
     }
     return journal;
 }
@@ -374,13 +409,16 @@ TJournalWriter::TJournalWriter(TWriteBackJournal& journal, const QString& folder
     text += '\n';
     AppendLine(text, "records", journal.Records.size());
     text += '\n';
+    const TJournalRecord* before = nullptr;
     for (const TJournalRecord& record : journal.Records) {
         AppendLine(text, "R", record.Block, record.Slot, record.Offset, record.Identity,
                    record.Key.toUtf8());
-        for (const QByteArray& old : record.Old)
-            AppendLine(text, "", old);
+        for (std::size_t f = 0; f < record.Old.size(); ++f)
+            AppendBytes(text, record.Old[f], before ? &before->Old[f] : nullptr);
         text += '\n';
+        before = &record;
     }
+    FRuns.resize(journal.Fields.size());
     text += "end\n";
     try {
         Append(text);
@@ -414,11 +452,27 @@ void TJournalWriter::Append(const QByteArray& text) {
 }
 
 void TJournalWriter::Written(std::size_t record, std::size_t field, const QByteArray& bytes) {
-    AppendLine(FPending, "W", record, field, bytes);
+    std::optional<TRun>& run = FRuns.at(field);
+    if (run && run->Last + 1 == record && run->Bytes == bytes) {
+        run->Last = record;
+        return;
+    }
+    EndRun(field);
+    run = TRun{record, record, bytes};
+}
+
+void TJournalWriter::EndRun(std::size_t field) {
+    std::optional<TRun>& run = FRuns[field];
+    if (!run)
+        return;
+    AppendLine(FPending, "W", run->First, run->Last, field, run->Bytes);
     FPending += '\n';
+    run.reset();
 }
 
 void TJournalWriter::Finish() {
+    for (std::size_t f = 0; f < FRuns.size(); ++f)
+        EndRun(f);
     if (!FPending.isEmpty()) {
         Append(FPending);
         FPending.clear();

@@ -73,7 +73,8 @@ struct TWriteBackJournal {
 // new file in the folder (made when missing), syncs them and only then gives
 // the file its name; Written notes the bytes a field is to get, and Finish
 // appends what was noted and syncs it, which the write-back does before it
-// writes those bytes into the table. Every failure raises std::runtime_error
+// writes those bytes into the table. Records given the same bytes one after
+// the other take one line. Every failure raises std::runtime_error
 // naming the journal and the reason; a failed constructor leaves no file.
 class TJournalWriter {
 public:
@@ -92,6 +93,17 @@ private:
     [[noreturn]] void Fail(const QString& reason);
 
     QString FFile;
+    // Records first to last, side by side, got the same bytes in a field.
+    struct TRun {
+        std::size_t First = 0;
+        std::size_t Last = 0;
+        QByteArray Bytes;
+    };
+    // Notes the run of `field` as a written line, to be appended.
+    void EndRun(std::size_t field);
+
+    // Per field, the run that Written extends until a record breaks it.
+    std::vector<std::optional<TRun>> FRuns;
     QByteArray FPending; // written lines not yet appended
     bool FFailed = false;
     std::unique_ptr<TOpenFile> FOpened;

@@ -319,42 +319,79 @@ TEST_F(UndoWriteBackTest, AJournalOfManyPhasesIsFoundByItsHead) {
     EXPECT_EQ(undo.Latest(folder)->Records.size(), journal.Records.size());
 }
 
-// Journals of the first version, written before zero runs were shortened
-// ("~<count>"), are read as they were.
-TEST_F(UndoWriteBackTest, AJournalOfTheFirstVersionIsReadAsBefore) {
+// `text`, a journal as written now, as the earlier version `version` wrote
+// it: old bytes in full where "=" repeats them, a written line per record
+// where one stands for a run, and (version 1) every zero run in full.
+QByteArray AsEarlierVersion(const QByteArray& text, int version) {
+    QByteArrayList lines = text.split('\n');
+    QByteArrayList out;
+    QByteArrayList before;
+    for (const QByteArray& line : lines) {
+        QByteArrayList fields = line.split('\t');
+        if (fields.size() == 1 && line.startsWith("varnel write-back journal ")) {
+            out << "varnel write-back journal " + QByteArray::number(version);
+        } else if (fields.front() == "R") {
+            for (qsizetype f = 6; f < fields.size(); ++f)
+                if (fields[f] == "=")
+                    fields[f] = before[f];
+            before = fields;
+            out << fields.join('\t');
+        } else if (fields.front() == "W" && fields.size() == 5) {
+            for (int r = fields[1].toInt(); r <= fields[2].toInt(); ++r)
+                out << "W\t" + QByteArray::number(r) + '\t' + fields[3] + '\t' + fields[4];
+        } else {
+            out << line;
+        }
+    }
+    QByteArray earlier = out.join('\n');
+    if (version > 1)
+        return earlier;
+    QByteArray first;
+    for (qsizetype at = 0; at < earlier.size();) {
+        const qsizetype tilde = earlier.indexOf('~', at);
+        if (tilde < 0) {
+            first += earlier.mid(at);
+            break;
+        }
+        qsizetype end = tilde + 1;
+        while (end < earlier.size() && std::isdigit(static_cast<unsigned char>(earlier[end])))
+            ++end;
+        first += earlier.mid(at, tilde - at) +
+                 QByteArray(2 * earlier.mid(tilde + 1, end - tilde - 1).toInt(), '0');
+        at = end;
+    }
+    return first;
+}
+
+// Journals of earlier versions, written before old bytes were repeated with
+// "=" and written lines stood for runs (version 2), or before zero runs were
+// shortened (version 1), are read as they were; the marks a version did not
+// have make such a journal damaged.
+TEST_F(UndoWriteBackTest, JournalsOfEarlierVersionsAreReadAsBefore) {
     const QString folder = ProjectFolder("WORKEX");
     WriteBack({12}, folder);
     TQuietView view;
     const TUndoWriteBack undo(view, Prompt, Journals());
     const TWriteBackJournal current = *undo.Latest(folder);
-    QByteArray text = ReadTestFile(current.File);
-    ASSERT_TRUE(text.startsWith("varnel write-back journal 2\n"));
-    ASSERT_TRUE(text.contains('~'));
-    // The same journal as the first version wrote it: every zero run in full.
-    QByteArray first = "varnel write-back journal 1";
-    for (qsizetype at = text.indexOf('\n'); at < text.size();) {
-        const qsizetype tilde = text.indexOf('~', at);
-        if (tilde < 0) {
-            first += text.mid(at);
-            break;
+    const QByteArray text = ReadTestFile(current.File);
+    ASSERT_TRUE(text.startsWith("varnel write-back journal 3\n"));
+    ASSERT_TRUE(text.contains('~') && text.contains("\t=") && text.contains("\nW\t0\t2\t"));
+    for (const int version : {2, 1}) {
+        SCOPED_TRACE(version);
+        WriteTestFile(current.File, AsEarlierVersion(text, version));
+        const TWriteBackJournal read = *undo.Latest(folder);
+        ASSERT_EQ(read.Records.size(), current.Records.size());
+        for (std::size_t r = 0; r < read.Records.size(); ++r) {
+            EXPECT_EQ(read.Records[r].Identity, current.Records[r].Identity);
+            EXPECT_EQ(read.Records[r].Old, current.Records[r].Old);
+            EXPECT_EQ(read.Records[r].Written, current.Records[r].Written);
         }
-        qsizetype end = tilde + 1;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-            ++end;
-        first += text.mid(at, tilde - at) +
-                 QByteArray(2 * text.mid(tilde + 1, end - tilde - 1).toInt(), '0');
-        at = end;
     }
-    WriteTestFile(current.File, first);
-    const TWriteBackJournal read = *undo.Latest(folder);
-    ASSERT_EQ(read.Records.size(), current.Records.size());
-    for (std::size_t r = 0; r < read.Records.size(); ++r) {
-        EXPECT_EQ(read.Records[r].Identity, current.Records[r].Identity);
-        EXPECT_EQ(read.Records[r].Old, current.Records[r].Old);
-        EXPECT_EQ(read.Records[r].Written, current.Records[r].Written);
-    }
-    // "~" has no meaning in the first version: such a journal is damaged.
-    WriteTestFile(current.File, "varnel write-back journal 1" + text.mid(text.indexOf('\n')));
+    // "=" has no meaning before version 3, "~" none in version 1.
+    WriteTestFile(current.File, "varnel write-back journal 2" + text.mid(text.indexOf('\n')));
+    EXPECT_FALSE(undo.Latest(folder));
+    const QByteArray second = AsEarlierVersion(text, 2);
+    WriteTestFile(current.File, "varnel write-back journal 1" + second.mid(second.indexOf('\n')));
     EXPECT_FALSE(undo.Latest(folder));
 }
 
@@ -375,14 +412,17 @@ TEST_F(UndoWriteBackTest, AJournalCutShortIsPassedOverAndADamagedTailIgnored) {
         const char* Case;
         QByteArray Text;
         std::size_t Listed;
-        int Written; // fields known as written: two on each of three line items
+        // Fields known as written: two on each of three line items, each
+        // field's three in one line.
+        int Written;
     } cases[] = {
         {"cut inside the records", text.left(end - 5), 0, 0},
         {"cut before end", text.left(end + 1), 0, 0},
-        {"a written line cut short", text.left(text.size() - 3), 1, 5},
+        {"a written line cut short", text.left(text.size() - 3), 1, 3},
         {"zeros over the last written line", text.left(lastWritten + 1) + QByteArray(40, '\0'), 1,
-         5},
+         3},
         {"garbage after the written lines", text + "W\t1\tzz\n", 1, 6},
+        {"a run past the last record", text + "W\t0\t3\t0\t00\n", 1, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
