@@ -44,19 +44,20 @@ std::vector<int> MaintainedIndexFields(const TParadoxTable& table,
 
 } // namespace
 
-// A change to a field: a value to encode, or bytes to put back as they are.
+// A change to a field: a value to encode, or (without one) bytes to put back
+// as they are. Both are the caller's, for the time of the staging.
 struct TRecordBatch::TChange {
     int Field = 0;
-    TValue Value;
-    std::optional<std::vector<std::uint8_t>> Bytes;
+    const TValue* Value = nullptr;
+    std::span<const std::uint8_t> Bytes;
 };
 
-// A staged record: where it goes, the bytes it had and those it gets, and
-// the span of bytes between the first changed byte and the last.
+// A staged record: where it goes, where its bytes lie in the batch's staged
+// bytes (those it had, then those it gets), and the span of bytes between
+// the first changed byte and the last.
 struct TRecordBatch::TPatch {
     TRecordPos Pos;
-    std::vector<std::uint8_t> Old;
-    std::vector<std::uint8_t> New;
+    std::size_t At = 0;
     std::size_t Low = 0;
     std::size_t High = 0;
 };
@@ -87,6 +88,20 @@ struct TRecordBatch::TState {
     // The new .mb blocks of the memos staged, written at Commit.
     std::optional<TBlobAppender> Blobs;
     std::vector<TPatch> Patches;
+    // The bytes of the records staged, each record's old bytes and then its
+    // new ones: one buffer for all spares a large batch two allocations a
+    // record.
+    std::vector<std::uint8_t> Bytes;
+    // The changes of the record at hand, their storage serving record
+    // after record.
+    std::vector<TChange> Changes;
+
+    std::size_t RecordSize() const { return static_cast<std::size_t>(Table->RecordSize()); }
+    // The old (`side` 0) or new (1) bytes of a staged record.
+    std::span<const std::uint8_t> Side(const std::vector<std::uint8_t>& bytes, const TPatch& patch,
+                                       std::size_t side) const {
+        return std::span(bytes).subspan(patch.At + side * RecordSize(), RecordSize());
+    }
 };
 
 TRecordBatch::TRecordBatch(const std::filesystem::path& file, TFileEnv& env)
@@ -118,35 +133,34 @@ const TParadoxTable& TRecordBatch::Table() const {
 std::vector<std::uint8_t> TRecordBatch::Update(TRecordPos pos,
                                                std::span<const std::uint8_t> expected,
                                                const std::vector<TFieldChange>& changes) {
-    std::vector<TChange> converted;
+    std::vector<TChange>& converted = FState->Changes;
+    converted.clear();
     for (const TFieldChange& change : changes)
-        converted.push_back({change.Field, change.Value, std::nullopt});
+        converted.push_back({change.Field, &change.Value, {}});
     return Stage(pos, expected, converted);
 }
 
 std::vector<std::uint8_t> TRecordBatch::Restore(TRecordPos pos,
                                                 std::span<const std::uint8_t> expected,
                                                 const std::vector<TFieldBytes>& fields) {
-    std::vector<TChange> converted;
+    std::vector<TChange>& converted = FState->Changes;
+    converted.clear();
     for (const TFieldBytes& field : fields)
-        converted.push_back({field.Field, TValue(), field.Bytes});
+        converted.push_back({field.Field, nullptr, field.Bytes});
     return Stage(pos, expected, converted);
 }
 
 TRestoreOutcome TRecordBatch::RestoreWritten(TRecordPos pos, std::span<const std::uint8_t> identity,
                                              bool wholeRecord,
                                              const std::vector<TWrittenField>& fields) {
+    const TParadoxTable::TImpl& impl = Table().Impl();
     // The batch read the table under its lock and writes nothing before
     // Commit: what it read ahead serves.
     std::vector<std::uint8_t> current;
-    std::vector<std::size_t> offsets;
     const bool found = Table().ReadAt(
         pos,
         [&](const TRecordView& record) {
             current.assign(record.Bytes().begin(), record.Bytes().end());
-            for (const TWrittenField& field : fields)
-                offsets.push_back(static_cast<std::size_t>(record.FieldBytes(field.Field).data() -
-                                                           record.Bytes().data()));
         },
         false);
     if (!found)
@@ -158,22 +172,25 @@ TRestoreOutcome TRecordBatch::RestoreWritten(TRecordPos pos, std::span<const std
                     : current.size() < identity.size() ||
                           !equal(std::span(current).first(identity.size()), identity))
         return TRestoreOutcome::Changed;
-    std::vector<TFieldBytes> restore;
+    std::vector<TChange>& restore = FState->Changes;
+    restore.clear();
     // Without a key, the record with the old bytes in place must be the one
     // journalled.
     std::vector<std::uint8_t> old;
     if (wholeRecord)
         old = current;
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-        const TWrittenField& field = fields[f];
-        if (offsets[f] + field.Old.size() > current.size())
+    for (const TWrittenField& field : fields) {
+        impl.CheckField(field.Field);
+        const auto offset =
+            static_cast<std::size_t>(impl.Offsets[static_cast<std::size_t>(field.Field)]);
+        if (offset + field.Old.size() > current.size())
             return TRestoreOutcome::Changed;
-        const auto now = std::span(current).subspan(offsets[f], field.Old.size());
+        const auto now = std::span(current).subspan(offset, field.Old.size());
         if (wholeRecord)
             std::copy(field.Old.begin(), field.Old.end(),
-                      old.begin() + static_cast<std::ptrdiff_t>(offsets[f]));
+                      old.begin() + static_cast<std::ptrdiff_t>(offset));
         if (field.Written && equal(now, *field.Written))
-            restore.push_back({field.Field, field.Old});
+            restore.push_back({field.Field, nullptr, field.Old});
         else if (!equal(now, field.Old))
             return TRestoreOutcome::Changed;
     }
@@ -181,7 +198,7 @@ TRestoreOutcome TRecordBatch::RestoreWritten(TRecordPos pos, std::span<const std
         return TRestoreOutcome::Changed;
     if (restore.empty())
         return TRestoreOutcome::AlreadyOld;
-    Restore(pos, current, restore);
+    Stage(pos, current, restore);
     return TRestoreOutcome::Staged;
 }
 
@@ -212,22 +229,21 @@ std::vector<std::uint8_t> TRecordBatch::Stage(TRecordPos pos,
     const TParadoxTable::TImpl& impl = table.Impl();
     const QString& where = impl.Where;
     const auto& fields = table.Fields();
-    std::vector<bool> seen(fields.size());
-    for (const TChange& change : changes) {
-        impl.CheckField(change.Field);
-        const TFieldDef& def = fields[static_cast<std::size_t>(change.Field)];
+    for (auto change = changes.begin(); change != changes.end(); ++change) {
+        impl.CheckField(change->Field);
+        const TFieldDef& def = fields[static_cast<std::size_t>(change->Field)];
         const auto refuse = [&](int code, const QString& why) {
             return EDBEngineError(code,
                                   QStringLiteral("%1: field \"%2\" cannot be changed in place: %3")
                                       .arg(where, def.Name, why));
         };
-        if (seen[static_cast<std::size_t>(change.Field)])
+        if (std::any_of(changes.begin(), change,
+                        [&](const TChange& earlier) { return earlier.Field == change->Field; }))
             throw refuse(DBErrorCode::General, QStringLiteral("it is given twice"));
-        seen[static_cast<std::size_t>(change.Field)] = true;
-        if (change.Field < table.KeyFieldCount())
+        if (change->Field < table.KeyFieldCount())
             throw refuse(DBErrorCode::KeyViolation,
                          QStringLiteral("it belongs to the primary key"));
-        if (std::find(s.Guarded.begin(), s.Guarded.end(), change.Field) != s.Guarded.end())
+        if (std::find(s.Guarded.begin(), s.Guarded.end(), change->Field) != s.Guarded.end())
             throw refuse(DBErrorCode::KeyViolation,
                          QStringLiteral("a maintained secondary index covers it"));
         // Formatted memos carry formatting data of their own, and binary,
@@ -248,67 +264,73 @@ std::vector<std::uint8_t> TRecordBatch::Stage(TRecordPos pos,
 
     // The record must still be on the chain, as the caller read it.
     const bool onChain = pos.Block < s.OnChain.size() && s.OnChain[pos.Block];
-    TPatch patch;
-    patch.Pos = pos;
-    const bool present =
-        onChain && table.ReadAt(
-                       pos,
-                       [&patch](const TRecordView& record) {
-                           patch.Old.assign(record.Bytes().begin(), record.Bytes().end());
-                       },
-                       s.Fresh);
+    bool unchanged = false;
+    const auto compare = [&](const TRecordView& record) {
+        unchanged = std::ranges::equal(record.Bytes(), expected);
+    };
+    const bool present = onChain && table.ReadAt(pos, compare, s.Fresh);
     s.Fresh = false;
-    if (!present || expected.size() != patch.Old.size() ||
-        !std::equal(expected.begin(), expected.end(), patch.Old.begin()))
+    if (!present || !unchanged)
         throw EDBEngineError(
             DBErrorCode::Locked,
             QStringLiteral("%1: the record was changed or moved by another user").arg(where));
 
     // Patch the new field bytes into the record, to be written from the
     // first changed byte to the last in one call; bytes in between are
-    // rewritten with the values just verified.
-    patch.Low = patch.Old.size();
-    patch.New = patch.Old;
-    for (const TChange& change : changes) {
-        const std::size_t offset =
-            static_cast<std::size_t>(impl.Offsets[static_cast<std::size_t>(change.Field)]);
-        const TFieldDef& def = fields[static_cast<std::size_t>(change.Field)];
-        const std::size_t size = static_cast<std::size_t>(def.Size);
-        const std::span<std::uint8_t> out = std::span(patch.New).subspan(offset, size);
-        if (change.Bytes) {
-            if (change.Bytes->size() != size)
-                throw EDBEngineError(DBErrorCode::General,
-                                     QStringLiteral("%1: field \"%2\" takes %3 bytes, not %4")
-                                         .arg(where, def.Name)
-                                         .arg(size)
-                                         .arg(change.Bytes->size()));
-            std::copy(change.Bytes->begin(), change.Bytes->end(), out.begin());
-        } else if (def.Type == TFieldType::Memo) {
-            const QByteArray data = FieldCodec::BlobData(def, change.Value, impl.CodePage, where);
-            const std::span<const std::uint8_t> value(
-                reinterpret_cast<const std::uint8_t*>(data.constData()),
-                static_cast<std::size_t>(data.size()));
-            // A memo that fits the field's leader is stored in the record
-            // alone; a longer one is laid out as a new .mb block now, so that
-            // the record's bytes are final, and written at Commit.
-            std::pair<std::uint32_t, std::uint16_t> reference{0, 0};
-            if (value.size() > FieldCodec::BlobLeader(def)) {
-                if (!s.Blobs)
-                    s.Blobs.emplace(*s.MbFile, s.Env);
-                reference = s.Blobs->Add(value);
+    // rewritten with the values just verified. The record's old bytes and
+    // its new ones join the staged bytes, which lose them again when a
+    // change cannot be made.
+    TPatch patch{pos, s.Bytes.size(), expected.size(), 0};
+    s.Bytes.insert(s.Bytes.end(), expected.begin(), expected.end());
+    s.Bytes.insert(s.Bytes.end(), expected.begin(), expected.end());
+    try {
+        const std::span<std::uint8_t> record =
+            std::span(s.Bytes).subspan(patch.At + expected.size(), expected.size());
+        for (const TChange& change : changes) {
+            const std::size_t offset =
+                static_cast<std::size_t>(impl.Offsets[static_cast<std::size_t>(change.Field)]);
+            const TFieldDef& def = fields[static_cast<std::size_t>(change.Field)];
+            const std::size_t size = static_cast<std::size_t>(def.Size);
+            const std::span<std::uint8_t> out = record.subspan(offset, size);
+            if (!change.Value) {
+                if (change.Bytes.size() != size)
+                    throw EDBEngineError(DBErrorCode::General,
+                                         QStringLiteral("%1: field \"%2\" takes %3 bytes, not %4")
+                                             .arg(where, def.Name)
+                                             .arg(size)
+                                             .arg(change.Bytes.size()));
+                std::copy(change.Bytes.begin(), change.Bytes.end(), out.begin());
+            } else if (def.Type == TFieldType::Memo) {
+                const QByteArray data =
+                    FieldCodec::BlobData(def, *change.Value, impl.CodePage, where);
+                const std::span<const std::uint8_t> value(
+                    reinterpret_cast<const std::uint8_t*>(data.constData()),
+                    static_cast<std::size_t>(data.size()));
+                // A memo that fits the field's leader is stored in the record
+                // alone; a longer one is laid out as a new .mb block now, so that
+                // the record's bytes are final, and written at Commit.
+                std::pair<std::uint32_t, std::uint16_t> reference{0, 0};
+                if (value.size() > FieldCodec::BlobLeader(def)) {
+                    if (!s.Blobs)
+                        s.Blobs.emplace(*s.MbFile, s.Env);
+                    reference = s.Blobs->Add(value);
+                }
+                FieldCodec::PutBlobField(out, value, reference.first, reference.second);
+            } else {
+                FieldCodec::Encode(def, *change.Value, impl.CodePage, out, where);
             }
-            FieldCodec::PutBlobField(out, value, reference.first, reference.second);
-        } else {
-            FieldCodec::Encode(def, change.Value, impl.CodePage, out, where);
+            patch.Low = std::min(patch.Low, offset);
+            patch.High = std::max(patch.High, offset + size);
         }
-        patch.Low = std::min(patch.Low, offset);
-        patch.High = std::max(patch.High, offset + size);
+    } catch (...) {
+        s.Bytes.resize(patch.At);
+        throw;
     }
     if (changes.empty())
         patch.Low = patch.High = 0;
-    std::vector<std::uint8_t> result = patch.New;
-    s.Patches.push_back(std::move(patch));
-    return result;
+    s.Patches.push_back(patch);
+    const auto written = s.Side(s.Bytes, patch, 1);
+    return {written.begin(), written.end()};
 }
 
 // Longer memos go into new blocks at the end of the .mb, which are written and
@@ -322,6 +344,8 @@ void TRecordBatch::Commit() {
     TState& s = *FState;
     std::vector<TPatch> patches = std::move(s.Patches);
     s.Patches.clear();
+    const std::vector<std::uint8_t> staged = std::move(s.Bytes);
+    s.Bytes.clear();
     std::optional<TBlobAppender> blobs = std::move(s.Blobs);
     s.Blobs.reset();
     s.Fresh = true;
@@ -347,8 +371,7 @@ void TRecordBatch::Commit() {
     for (std::size_t i = 0; i < patches.size(); ++i) {
         if (!runs.empty()) {
             const TPatch& before = patches[runs.back().Last];
-            if (before.Pos.Offset + static_cast<qint64>(before.New.size()) ==
-                patches[i].Pos.Offset) {
+            if (before.Pos.Offset + static_cast<qint64>(s.RecordSize()) == patches[i].Pos.Offset) {
                 runs.back().Last = i;
                 continue;
             }
@@ -356,10 +379,11 @@ void TRecordBatch::Commit() {
         runs.push_back({i, i});
     }
     std::vector<std::uint8_t> bytes;
-    const auto write = [&](const TRun& run, std::vector<std::uint8_t> TPatch::*side) {
+    // Writes the old (`side` 0) or new (1) bytes of a run.
+    const auto write = [&](const TRun& run, std::size_t side) {
         bytes.clear();
         for (std::size_t i = run.First; i <= run.Last; ++i) {
-            const std::vector<std::uint8_t>& record = patches[i].*side;
+            const auto record = s.Side(staged, patches[i], side);
             bytes.insert(
                 bytes.end(),
                 record.begin() + static_cast<std::ptrdiff_t>(i == run.First ? patches[i].Low : 0),
@@ -372,7 +396,7 @@ void TRecordBatch::Commit() {
     TIoStatus status;
     std::size_t done = 0;
     for (; done < runs.size() && status.Ok(); ++done)
-        status = write(runs[done], &TPatch::New);
+        status = write(runs[done], 1);
     if (status.Ok())
         status = s.Lock.Sync();
     if (status.Ok())
@@ -383,7 +407,7 @@ void TRecordBatch::Commit() {
     // The records whose write failed, which may be torn, go back first.
     bool restored = true;
     for (std::size_t back = done; back-- > 0;)
-        restored = write(runs[back], &TPatch::Old).Ok() && restored;
+        restored = write(runs[back], 0).Ok() && restored;
     restored = restored && s.Lock.Sync().Ok();
     if (blobs && restored)
         blobs->Rollback();
