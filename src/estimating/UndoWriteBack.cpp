@@ -83,7 +83,10 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
             QStringLiteral("%1: the table's fields are not those of the journal %2")
                 .arg(QString::fromStdString(table.FileName().string()), journal.File));
 
-    // Where each written record is now: found by its key, or where it was.
+    // Where each written record is now: where it was, or in a keyed table
+    // where the record of its key is. The record there is that record still
+    // unless the table was restructured since; only then is the table
+    // searched for the keys.
     std::vector<std::size_t> written;
     for (std::size_t r = 0; r < journal.Records.size(); ++r)
         for (const auto& field : journal.Records[r].Written)
@@ -92,24 +95,31 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
                 break;
             }
     std::vector<std::optional<TRecordPos>> places(journal.Records.size());
-    if (journal.KeyFields > 0) {
-        std::unordered_map<std::string, std::size_t> byKey;
-        for (const std::size_t r : written)
-            byKey[journal.Records[r].Identity.toStdString()] = r;
+    std::unordered_map<std::string, std::size_t> moved; // by key
+    for (const std::size_t r : written) {
+        const TJournalRecord& entry = journal.Records[r];
+        const TRecordPos pos{static_cast<std::uint16_t>(entry.Block), entry.Slot, entry.Offset};
+        bool there = journal.KeyFields == 0;
+        if (!there)
+            table.ReadAt(
+                pos,
+                [&](const TRecordView& record) {
+                    there = std::ranges::equal(record.KeyBytes(), Bytes(entry.Identity));
+                },
+                false);
+        if (there)
+            places[r] = pos;
+        else
+            moved[entry.Identity.toStdString()] = r;
+    }
+    if (!moved.empty())
         table.ForEachRecord([&](const TRecordView& record) {
             const auto bytes = record.KeyBytes();
-            const auto key = byKey.find(std::string(bytes.begin(), bytes.end()));
-            if (key != byKey.end())
+            const auto key = moved.find(std::string(bytes.begin(), bytes.end()));
+            if (key != moved.end())
                 places[key->second] = record.Position();
             return true;
         });
-    } else {
-        for (const std::size_t r : written) {
-            const TJournalRecord& entry = journal.Records[r];
-            places[r] =
-                TRecordPos{static_cast<std::uint16_t>(entry.Block), entry.Slot, entry.Offset};
-        }
-    }
 
     TUndoResult result;
     int staged = 0;

@@ -138,6 +138,30 @@ TEST_F(UndoWriteBackTest, LeavesTheTableAsBefore) {
     }
 }
 
+// A table rebuilt between the write-back and the undo, so that its line
+// items lie elsewhere in the file, has each put back where its key now is.
+TEST_F(UndoWriteBackTest, PutsBackLineItemsThatMovedWhereTheirKeyIs) {
+    const QString folder = LineItems(TFieldType::Alpha, 100, true);
+    const QString db = folder + "/OSTR_PRD.db";
+    const auto before = Values(db);
+    WriteBack({12, 15}, folder);
+    // Rebuilt with a line item ahead of the others: each moves a place on.
+    const auto fields = TParadoxTable::Open(db.toStdString(), 1252, TFileEnv::Default())->Fields();
+    auto rebuilt = Values(db);
+    const std::vector<TValue> first = {qint64(0), qint64(12), qint64(0), QString("new")};
+    rebuilt.insert(rebuilt.begin(), first);
+    ASSERT_TRUE(QFile::remove(db) && QFile::remove(folder + "/OSTR_PRD.px"));
+    TParadoxWriter writer(db.toStdString(), fields, 1, 1252, TFileEnv::Default());
+    for (const auto& values : rebuilt)
+        writer.Append(values);
+    writer.Commit();
+
+    Undo(folder, "Undo the write-back of Test of 2008-03-03 14:05 on 6 records?");
+    auto expected = before;
+    expected.insert(expected.begin(), first);
+    EXPECT_EQ(Values(db), expected);
+}
+
 // The child half of LeavesRecordsChangedSinceAndNamesThem: another program
 // changes three line items, then ends.
 TEST(UndoWriteBackChild, ChangesSomeLineItems) {

@@ -199,8 +199,8 @@ public:
     std::vector<std::uint8_t> Update(TRecordPos pos, std::span<const std::uint8_t> expected,
                                      const std::vector<TFieldChange>& changes);
     // Stages earlier bytes of fields, as RestoreFieldsInPlace puts them back.
-    std::vector<std::uint8_t> Restore(TRecordPos pos, std::span<const std::uint8_t> expected,
-                                      const std::vector<TFieldBytes>& fields);
+    void Restore(TRecordPos pos, std::span<const std::uint8_t> expected,
+                 const std::vector<TFieldBytes>& fields);
     // Takes back an earlier change of the record at `pos` where the record
     // still holds it: stages the old bytes of every field of `fields` that
     // holds exactly what was written into it. The record must still be the
@@ -226,8 +226,8 @@ private:
     struct TChange;
     struct TPatch;
     struct TState;
-    std::vector<std::uint8_t> Stage(TRecordPos pos, std::span<const std::uint8_t> expected,
-                                    const std::vector<TChange>& changes);
+    void Stage(TRecordPos pos, std::span<const std::uint8_t> expected,
+               const std::vector<TChange>& changes);
     std::unique_ptr<TState> FState;
 };
 

@@ -137,17 +137,18 @@ std::vector<std::uint8_t> TRecordBatch::Update(TRecordPos pos,
     converted.clear();
     for (const TFieldChange& change : changes)
         converted.push_back({change.Field, &change.Value, {}});
-    return Stage(pos, expected, converted);
+    Stage(pos, expected, converted);
+    const auto written = FState->Side(FState->Bytes, FState->Patches.back(), 1);
+    return {written.begin(), written.end()};
 }
 
-std::vector<std::uint8_t> TRecordBatch::Restore(TRecordPos pos,
-                                                std::span<const std::uint8_t> expected,
-                                                const std::vector<TFieldBytes>& fields) {
+void TRecordBatch::Restore(TRecordPos pos, std::span<const std::uint8_t> expected,
+                           const std::vector<TFieldBytes>& fields) {
     std::vector<TChange>& converted = FState->Changes;
     converted.clear();
     for (const TFieldBytes& field : fields)
         converted.push_back({field.Field, nullptr, field.Bytes});
-    return Stage(pos, expected, converted);
+    Stage(pos, expected, converted);
 }
 
 TRestoreOutcome TRecordBatch::RestoreWritten(TRecordPos pos, std::span<const std::uint8_t> identity,
@@ -221,9 +222,8 @@ void TRecordBatch::CheckNotInEdit(TRecordPos pos) {
                                  .arg(TableFiles::Display(s.Table->FileName())));
 }
 
-std::vector<std::uint8_t> TRecordBatch::Stage(TRecordPos pos,
-                                              std::span<const std::uint8_t> expected,
-                                              const std::vector<TChange>& changes) {
+void TRecordBatch::Stage(TRecordPos pos, std::span<const std::uint8_t> expected,
+                         const std::vector<TChange>& changes) {
     TState& s = *FState;
     const TParadoxTable& table = *s.Table;
     const TParadoxTable::TImpl& impl = table.Impl();
@@ -329,8 +329,6 @@ std::vector<std::uint8_t> TRecordBatch::Stage(TRecordPos pos,
     if (changes.empty())
         patch.Low = patch.High = 0;
     s.Patches.push_back(patch);
-    const auto written = s.Side(s.Bytes, patch, 1);
-    return {written.begin(), written.end()};
 }
 
 // Longer memos go into new blocks at the end of the .mb, which are written and
