@@ -128,6 +128,7 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
         result.Restored += staged;
         staged = 0;
     };
+    batch.Reserve(written.size());
     const int count = static_cast<int>(written.size());
     FView.SetProgressMaximum(count);
     TProgressThrottle shown(count);

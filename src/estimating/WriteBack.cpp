@@ -241,6 +241,7 @@ TWriteBackResult TWriteBack::DoLogging(const QList<qint64>& phaseIds, const QStr
         };
         // The bar counts the line items of all phases; the status those of
         // the phase at hand.
+        batch->Reserve(journal.Records.size());
         FView.SetProgressMaximum(result.Records);
         FView.SetProgressPosition(0);
         std::vector<TFieldChange> changes; // of the line item at hand

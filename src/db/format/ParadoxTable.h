@@ -212,6 +212,9 @@ public:
     TRestoreOutcome RestoreWritten(TRecordPos pos, std::span<const std::uint8_t> identity,
                                    bool wholeRecord, const std::vector<TWrittenField>& fields);
     std::size_t Staged() const;
+    // Makes room for `records` more records to be staged at once, rather
+    // than as they come: a large batch then takes its memory in one piece.
+    void Reserve(std::size_t records);
 
     // Writes what was staged: new memo blocks appended to the .mb and synced
     // first, then the records in file order, one write for each run of

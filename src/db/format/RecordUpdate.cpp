@@ -126,6 +126,12 @@ std::size_t TRecordBatch::Staged() const {
     return FState->Patches.size();
 }
 
+void TRecordBatch::Reserve(std::size_t records) {
+    TState& s = *FState;
+    s.Patches.reserve(s.Patches.size() + records);
+    s.Bytes.reserve(s.Bytes.size() + 2 * records * s.RecordSize());
+}
+
 const TParadoxTable& TRecordBatch::Table() const {
     return *FState->Table;
 }
