@@ -74,7 +74,10 @@ bool ReadAll(int fd, qint64 size, QByteArray& bytes) {
     return true;
 }
 
-bool WriteAll(int fd, const QByteArray& bytes) {
+// Writes `bytes` over the file of `size` bytes, cutting off what is left of
+// it (only when it was longer: a truncation costs the file system as much as
+// the write).
+bool WriteAll(int fd, const QByteArray& bytes, qint64 size) {
     qint64 done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::pwrite(fd, bytes.constData() + done,
@@ -83,7 +86,7 @@ bool WriteAll(int fd, const QByteArray& bytes) {
             return false;
         done += n;
     }
-    return ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+    return size <= bytes.size() || ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
 }
 
 // Appends the starts of the lines of `bytes` from `from` on.
@@ -165,7 +168,7 @@ void DebugLog(const QString& message) {
             start -= from;
         const qsizetype at = log.Bytes.size();
         log.Bytes += entry.toUtf8() + '\n';
-        written = WriteAll(fd, log.Bytes);
+        written = WriteAll(fd, log.Bytes, st.st_size);
         if (written) {
             AddStarts(log.Starts, log.Bytes, at);
             cache = std::move(log);
