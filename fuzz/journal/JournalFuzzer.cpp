@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)journal->WrittenRecords();
         for (const TJournalRecord& record : journal->Records) {
             (void)record.Name();
-            if (record.Old.size() != journal->Fields.size() ||
-                record.Written.size() != journal->Fields.size())
+            const auto fields = static_cast<qsizetype>(journal->Fields.size());
+            if (record.Old.size() != fields || record.Written.size() != fields)
                 __builtin_trap();
         }
         // The same journal found by its table, whole and by its head.

@@ -413,7 +413,7 @@ TJournalWriter::TJournalWriter(TWriteBackJournal& journal, const QString& folder
     for (const TJournalRecord& record : journal.Records) {
         AppendLine(text, "R", record.Block, record.Slot, record.Offset, record.Identity,
                    record.Key.toUtf8());
-        for (std::size_t f = 0; f < record.Old.size(); ++f)
+        for (qsizetype f = 0; f < record.Old.size(); ++f)
             AppendBytes(text, record.Old[f], before ? &before->Old[f] : nullptr);
         text += '\n';
         before = &record;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <memory>
 #include <optional>
@@ -24,9 +25,10 @@ struct TJournalRecord {
     // The key values as text ("101"), or "" in a table without a key.
     QString Key;
     // Per journalled field: its bytes before the write-back, and what the
-    // write-back wrote into it, once it has.
-    std::vector<QByteArray> Old;
-    std::vector<std::optional<QByteArray>> Written;
+    // write-back wrote into it, once it has. A write-back journals one or two
+    // fields, which then take no allocation of their own.
+    QVarLengthArray<QByteArray, 2> Old;
+    QVarLengthArray<std::optional<QByteArray>, 2> Written;
 
     // The key for reports: the key values, else "record at byte <offset>".
     QString Name() const;
