@@ -39,7 +39,7 @@ const QByteArray Magic = "varnel write-back journal 3";
 const QByteArray MagicWithoutRepeats = "varnel write-back journal 2";
 const QByteArray MagicWithoutZeroRuns = "varnel write-back journal 1";
 // Stands for the old bytes of the same field of the record before.
-const QByteArray Repeat = "=";
+constexpr char Repeat[] = "=";
 // Zero bytes written as "~<count>" from this many on; no field is longer
 // than the longest run a reader takes.
 constexpr qsizetype ShortestZeroRun = 4;
@@ -47,28 +47,25 @@ constexpr qsizetype LongestZeroRun = 1 << 16;
 const QString Suffix = QStringLiteral(".wbj");
 
 // The appenders write straight into the journal's text, without a temporary
-// per value: a large write-back journals tens of thousands of lines.
-void AppendNumber(QByteArray& out, long long number) {
+// per value: a large write-back journals tens of thousands of lines. The text
+// is a std::string, whose appends of a character or a few are inline.
+void AppendNumber(std::string& out, long long number) {
     char digits[24];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
-    out.append(digits, end - digits);
+    out.append(digits, end);
 }
 
-void AppendHex(QByteArray& out, QByteArrayView bytes) {
+void AppendHex(std::string& out, QByteArrayView bytes) {
     static constexpr char Digits[] = "0123456789abcdef";
     qsizetype zeros = 0;
     while (zeros < bytes.size() && bytes[bytes.size() - 1 - zeros] == '\0')
         ++zeros;
     if (zeros < ShortestZeroRun)
         zeros = 0;
-    const QByteArrayView head = bytes.first(bytes.size() - zeros);
-    const qsizetype at = out.size();
-    out.resize(at + 2 * head.size());
-    char* to = out.data() + at;
-    for (const char c : head) {
+    for (const char c : bytes.first(bytes.size() - zeros)) {
         const auto byte = static_cast<unsigned char>(c);
-        *to++ = Digits[byte >> 4];
-        *to++ = Digits[byte & 15];
+        out += Digits[byte >> 4];
+        out += Digits[byte & 15];
     }
     if (zeros > 0) {
         out += '~';
@@ -77,7 +74,7 @@ void AppendHex(QByteArray& out, QByteArrayView bytes) {
 }
 
 // A tab and `bytes`, or "=" where they are those of `before`.
-void AppendBytes(QByteArray& out, const QByteArray& bytes, const QByteArray* before) {
+void AppendBytes(std::string& out, const QByteArray& bytes, const QByteArray* before) {
     out += '\t';
     if (before && *before == bytes)
         out += Repeat;
@@ -87,7 +84,7 @@ void AppendBytes(QByteArray& out, const QByteArray& bytes, const QByteArray* bef
 
 // "<tag>\t<field>\t<field>..." without the line break.
 template <typename... TFields>
-void AppendLine(QByteArray& out, const char* tag, const TFields&... fields) {
+void AppendLine(std::string& out, const char* tag, const TFields&... fields) {
     out += tag;
     const auto field = [&out](const auto& value) {
         out += '\t';
@@ -393,13 +390,16 @@ TJournalWriter::TJournalWriter(TWriteBackJournal& journal, const QString& folder
         Fail(created.Reason());
     journal.File = FFile;
 
-    QByteArray text = Magic + '\n';
+    std::string text = Magic.toStdString() + '\n';
     AppendLine(text, "table", journal.Table.toUtf8());
-    text += "\nwhen\t" + journal.When.toString(Qt::ISODateWithMs).toLatin1() + '\n';
-    QByteArrayList phases;
-    for (const qint64 id : journal.Phases)
-        phases << QByteArray::number(id);
-    text += "phases\t" + phases.join(',') + '\n';
+    text += "\nwhen\t" + journal.When.toString(Qt::ISODateWithMs).toStdString() + '\n';
+    text += "phases\t";
+    for (qsizetype p = 0; p < journal.Phases.size(); ++p) {
+        if (p > 0)
+            text += ',';
+        AppendNumber(text, journal.Phases[p]);
+    }
+    text += '\n';
     for (std::size_t f = 0; f < journal.Fields.size(); ++f) {
         AppendLine(text, "field", journal.Fields[f],
                    journal.FieldNames[static_cast<qsizetype>(f)].toUtf8());
@@ -442,13 +442,12 @@ void TJournalWriter::Fail(const QString& reason) {
                                  .toStdString());
 }
 
-void TJournalWriter::Append(const QByteArray& text) {
-    const TIoStatus status =
-        FOpened->WriteAt(FSize, std::span(reinterpret_cast<const std::uint8_t*>(text.constData()),
-                                          static_cast<std::size_t>(text.size())));
+void TJournalWriter::Append(const std::string& text) {
+    const TIoStatus status = FOpened->WriteAt(
+        FSize, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     if (!status.Ok())
         Fail(status.Reason());
-    FSize += text.size();
+    FSize += static_cast<qint64>(text.size());
 }
 
 void TJournalWriter::Written(std::size_t record, std::size_t field, const QByteArray& bytes) {
@@ -473,7 +472,7 @@ void TJournalWriter::EndRun(std::size_t field) {
 void TJournalWriter::Finish() {
     for (std::size_t f = 0; f < FRuns.size(); ++f)
         EndRun(f);
-    if (!FPending.isEmpty()) {
+    if (!FPending.empty()) {
         Append(FPending);
         FPending.clear();
     }

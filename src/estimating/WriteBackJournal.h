@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // One line item a write-back is to mark, as its journal keeps it.
@@ -91,7 +92,7 @@ public:
     bool Failed() const { return FFailed; }
 
 private:
-    void Append(const QByteArray& text);
+    void Append(const std::string& text);
     [[noreturn]] void Fail(const QString& reason);
 
     QString FFile;
@@ -106,7 +107,7 @@ private:
 
     // Per field, the run that Written extends until a record breaks it.
     std::vector<std::optional<TRun>> FRuns;
-    QByteArray FPending; // written lines not yet appended
+    std::string FPending; // written lines not yet appended
     bool FFailed = false;
     std::unique_ptr<TOpenFile> FOpened;
     qint64 FSize = 0;
