@@ -7,6 +7,7 @@
 #include "TableFiles.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -95,6 +96,9 @@ struct TRecordBatch::TState {
     // The changes of the record at hand, their storage serving record
     // after record.
     std::vector<TChange> Changes;
+    // Per field, the text last encoded into it and its bytes: a batch mostly
+    // writes the same text into record after record.
+    std::map<int, std::pair<QString, std::vector<std::uint8_t>>> Encoded;
 
     std::size_t RecordSize() const { return static_cast<std::size_t>(Table->RecordSize()); }
     // The old (`side` 0) or new (1) bytes of a staged record.
@@ -322,6 +326,14 @@ void TRecordBatch::Stage(TRecordPos pos, std::span<const std::uint8_t> expected,
                     reference = s.Blobs->Add(value);
                 }
                 FieldCodec::PutBlobField(out, value, reference.first, reference.second);
+            } else if (const auto* text = std::get_if<QString>(change.Value)) {
+                auto& [last, bytes] = s.Encoded[change.Field];
+                if (bytes.empty() || last != *text) {
+                    FieldCodec::Encode(def, *change.Value, impl.CodePage, out, where);
+                    last = *text;
+                    bytes.assign(out.begin(), out.end());
+                }
+                std::copy(bytes.begin(), bytes.end(), out.begin());
             } else {
                 FieldCodec::Encode(def, *change.Value, impl.CodePage, out, where);
             }

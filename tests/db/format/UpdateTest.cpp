@@ -506,6 +506,35 @@ TEST(UpdateRecordInPlace, ASecondWriterIsLockedOut) {
         close(fd);
 }
 
+// A batch writes into each record the values given for it, whatever it wrote
+// into the records before (texts it writes again and again are encoded once).
+TEST(RecordBatch, WritesEachRecordItsOwnValues) {
+    REQUIRE_FIXTURES();
+    QTemporaryDir dir;
+    const auto file = CopyFixture(dir, {"dbdemos/customer.db", "dbdemos/customer.px",
+                                        "dbdemos/customer.xg0", "dbdemos/customer.yg0"});
+    const int contact =
+        TParadoxTable::Open(file, 1252, TFileEnv::Default())->FieldIndex(QStringLiteral("Contact"));
+    const QStringList contacts = {"Ann Other", "Ann Other", "Bob Other", "Ann Other", "", "Ann"};
+    {
+        TRecordBatch batch(file, TFileEnv::Default());
+        for (qsizetype i = 0; i < contacts.size(); ++i) {
+            const TRecordAt record = RecordNumber(file, static_cast<int>(i) + 1);
+            const TValue value = contacts[i].isEmpty() ? TValue() : TValue(contacts[i]);
+            batch.Update(record.Pos, record.Bytes, {{contact, value}});
+        }
+        batch.Commit();
+    }
+    const auto table = TParadoxTable::Open(file, 1252, TFileEnv::Default());
+    QStringList read;
+    table->ForEachRecord([&](const TRecordView& record) {
+        const TValue value = record.Value(contact);
+        read << (std::holds_alternative<QString>(value) ? std::get<QString>(value) : QString());
+        return read.size() < contacts.size();
+    });
+    EXPECT_EQ(read, contacts);
+}
+
 // Taking a change back puts the old bytes only into the fields that still
 // hold what was written, and only into the record that was changed: keyed by
 // its key bytes, or, without a key, by all its other bytes.
