@@ -382,8 +382,11 @@ TJournalWriter::TJournalWriter(TWriteBackJournal& journal, const QString& folder
         FFile = base + QLatin1Char('_') + QString::number(n) + Suffix;
     }
     // The header and records are written under a temporary name and renamed
-    // into place once synced, so that no reader sees half of them; the
-    // written lines follow through the same open file.
+    // into place once written, so that no reader sees half of them; the
+    // written lines follow through the same open file. They are synced with
+    // the written lines: the table changes only after that sync, and a crash
+    // before it leaves at worst a journal cut short, which is passed over,
+    // beside a table that nothing changed.
     const QString temporary = FFile + QStringLiteral(".tmp");
     const TIoStatus created = env.Create(PathOf(temporary), FOpened);
     if (!created.Ok())
@@ -422,7 +425,6 @@ TJournalWriter::TJournalWriter(TWriteBackJournal& journal, const QString& folder
     text += "end\n";
     try {
         Append(text);
-        Finish();
         const TIoStatus renamed = env.Rename(PathOf(temporary), PathOf(FFile));
         if (!renamed.Ok())
             Fail(renamed.Reason());

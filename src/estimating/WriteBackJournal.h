@@ -73,10 +73,10 @@ struct TWriteBackJournal {
 };
 
 // Writes a journal: the constructor writes the header and every record into a
-// new file in the folder (made when missing), syncs them and only then gives
-// the file its name; Written notes the bytes a field is to get, and Finish
-// appends what was noted and syncs it, which the write-back does before it
-// writes those bytes into the table. Records given the same bytes one after
+// new file in the folder (made when missing) and only then gives the file its
+// name; Written notes the bytes a field is to get, and Finish appends what was
+// noted and syncs the file, which the write-back does before it writes those
+// bytes into the table. Records given the same bytes one after
 // the other take one line. Every failure raises std::runtime_error
 // naming the journal and the reason; a failed constructor leaves no file.
 class TJournalWriter {
