@@ -99,14 +99,7 @@ TUndoResult TUndoWriteBack::Undo(const TWriteBackJournal& journal) {
     for (const std::size_t r : written) {
         const TJournalRecord& entry = journal.Records[r];
         const TRecordPos pos{static_cast<std::uint16_t>(entry.Block), entry.Slot, entry.Offset};
-        bool there = journal.KeyFields == 0;
-        if (!there)
-            table.ReadAt(
-                pos,
-                [&](const TRecordView& record) {
-                    there = std::ranges::equal(record.KeyBytes(), Bytes(entry.Identity));
-                },
-                false);
+        const bool there = journal.KeyFields == 0 || batch.Holds(pos, Bytes(entry.Identity));
         if (there)
             places[r] = pos;
         else

@@ -211,6 +211,9 @@ public:
     // Changed. Raises what Restore raises.
     TRestoreOutcome RestoreWritten(TRecordPos pos, std::span<const std::uint8_t> identity,
                                    bool wholeRecord, const std::vector<TWrittenField>& fields);
+    // True when the record at `pos` lies on the table's block chain and its
+    // first bytes (its key) are `key`.
+    bool Holds(TRecordPos pos, std::span<const std::uint8_t> key) const;
     std::size_t Staged() const;
     // Makes room for `records` more records to be staged at once, rather
     // than as they come: a large batch then takes its memory in one piece.

@@ -130,6 +130,20 @@ std::size_t TRecordBatch::Staged() const {
     return FState->Patches.size();
 }
 
+bool TRecordBatch::Holds(TRecordPos pos, std::span<const std::uint8_t> key) const {
+    const TState& s = *FState;
+    bool holds = false;
+    if (pos.Block < s.OnChain.size() && s.OnChain[pos.Block])
+        s.Table->ReadAt(
+            pos,
+            [&](const TRecordView& record) {
+                holds = record.Bytes().size() >= key.size() &&
+                        std::equal(key.begin(), key.end(), record.Bytes().begin());
+            },
+            false);
+    return holds;
+}
+
 void TRecordBatch::Reserve(std::size_t records) {
     TState& s = *FState;
     s.Patches.reserve(s.Patches.size() + records);
