@@ -10,11 +10,11 @@
 # write-back-check. The script writes the sample project space with the
 # scaled project of N line items (default 10,000), runs one whole write-back
 # of it ("varnel-cli export 'Scaled Estimate' --all --write-back", milestone
-# M3 and the reference) and counts the line items it logs, then for each run
-# puts the table back, starts the same export, waits until its write-back
-# has logged a line item chosen at random, kills it 0 to 29 ms later (the
-# time one line item takes varies with the machine's load, the count does
-# not), and checks the table. It prints a line per run and the totals, and
+# M3 and the reference) and times it, then for each run puts the table back,
+# starts the same export and kills it at a moment chosen at random in the
+# second half of that time, where the write-back runs (a write-back of 10,000
+# line items takes a few tens of milliseconds, too few to wait for its
+# progress lines first), and checks the table. It prints a line per run and the totals, and
 # exits 1 when any table fails the check.
 set -euo pipefail
 
@@ -105,13 +105,29 @@ check_table() {
 failed=0
 stale=0
 restore
-start 1
-wait "$pid"
-pid=
-duration=$(($(now_ms) - began))
-items_logged=$(logged)
+# Runs the export (or with $1 set, the undo) whole; sets `span` to the
+# milliseconds it took, at least 2.
+whole() {
+  start 0 "${1:-}"
+  wait "$pid"
+  pid=
+  span=$(($(now_ms) - began))
+  [ "$span" -gt 1 ] || span=2
+  items_logged=$(logged)
+}
+
+# Sleeps from the start of the run a random number of milliseconds in the
+# second half of `span`; sets `delay` to it.
+sleep_within_span() {
+  delay=$((span / 2 + (RANDOM * 32768 + RANDOM) % (span - span / 2)))
+  local left=$((delay - ($(now_ms) - began)))
+  [ "$left" -gt 0 ] || left=0
+  sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
+}
+
+whole
 check_table whole
-echo "whole export with write-back: ${duration} ms, $items_logged line items logged; $counts"
+echo "whole export with write-back: ${span} ms, $items_logged line items logged; $counts"
 [ "$items_logged" -gt 0 ] || { echo "crash-write-back: the write-back logged nothing" >&2; exit 1; }
 marked_all=$(sed -n 's/.* marked=\([0-9]*\).*/\1/p' <<< "$counts")
 
@@ -120,15 +136,19 @@ if [ "$undo" -eq 1 ]; then
   cp "$project"/ostr_prd.* "$work/written/"
   cp -r "$work/home/WriteBacks" "$work/journal"
   progress='Restoring item'
-  for run in $(seq 1 "$runs"); do
+  written_state() {
     rm -f "$project"/ostr_prd.*
     cp "$work/written"/ostr_prd.* "$project/"
     rm -rf "$work/home/WriteBacks"
     cp -r "$work/journal" "$work/home/WriteBacks"
-    item=$(((RANDOM * 32768 + RANDOM) % items_logged + 1))
-    delay=$((RANDOM % 30))
-    start "$item" undo
-    sleep "0.$(printf '%03d' "$delay")"
+  }
+  written_state
+  whole undo
+  echo "whole undo: ${span} ms"
+  for run in $(seq 1 "$runs"); do
+    written_state
+    start 0 undo
+    sleep_within_span
     how=killed
     kill -KILL "$pid" 2>/dev/null || true
     status=0
@@ -147,34 +167,35 @@ if [ "$undo" -eq 1 ]; then
       echo "crash-write-back: run $run: the undo run again did not restore the table" >&2
       failed=$((failed + 1))
     fi
-    echo "run $run: undo $how $delay ms after line item $item was restored; run again: status $again"
+    echo "run $run: undo $how $delay ms after its start; run again: status $again"
   done
   echo "undo runs: $runs; tables not restored: $failed"
   [ "$failed" -eq 0 ]
   exit
 fi
 
-killed=0 finished=0 stale_runs=0
+killed=0 early=0 finished=0 stale_runs=0
 sum_marked=0 sum_milestone=0 sum_reference=0 sum_untouched=0
 for run in $(seq 1 "$runs"); do
   restore
   [ "$stale" -eq 0 ] || stale_runs=$((stale_runs + 1))
-  item=$(((RANDOM * 32768 + RANDOM) % items_logged + 1))
-  delay=$((RANDOM % 30))
-  start "$item"
-  sleep "0.$(printf '%03d' "$delay")"
+  start 0
+  sleep_within_span
   if kill -KILL "$pid" 2>/dev/null; then how=killed; else how=finished; fi
   status=0
   { wait "$pid"; } 2> /dev/null || status=$?
   pid=
-  if [ "$how" = killed ] && [ "$status" -eq 137 ]; then
+  if [ "$how" = killed ] && [ "$status" -eq 137 ] && [ "$(logged)" -eq 0 ]; then
+    how="killed before the write-back began"
+    early=$((early + 1))
+  elif [ "$how" = killed ] && [ "$status" -eq 137 ]; then
     killed=$((killed + 1))
   else
     how="finished (status $status)"
     finished=$((finished + 1))
   fi
   check_table "$run"
-  echo "run $run: $how $delay ms after line item $item was logged; $counts"
+  echo "run $run: $how $delay ms after its start; $counts"
   read -r marked milestone reference untouched < <(
     sed -n 's/.* marked=\([0-9]*\) milestone-only=\([0-9]*\) reference-only=\([0-9]*\) untouched=\([0-9]*\).*/\1 \2 \3 \4/p' <<< "$counts") || true
   sum_marked=$((sum_marked + ${marked:-0}))
@@ -185,7 +206,8 @@ done
 restore
 [ "$stale" -eq 0 ] || stale_runs=$((stale_runs + 1))
 
-echo "runs: $runs ($killed killed during the write-back, $finished finished first);" \
+echo "runs: $runs ($killed killed during the write-back, $early before it began," \
+  "$finished finished first);" \
   "line items per table: $items, of which a whole write-back marks $marked_all"
 echo "over all runs: $sum_marked marked, $sum_milestone with the milestone only," \
   "$sum_reference with the reference only, $sum_untouched untouched;" \
