@@ -206,12 +206,19 @@ bool TUndoWriteBack::Execute(const QString& title, const QString& projectPath) {
     FView.ShowStatus(QStringLiteral("Write-back of %1 undone: %2 records restored")
                          .arg(date)
                          .arg(result.Restored));
-    if (!result.Changed.isEmpty())
+    if (!result.Changed.isEmpty()) {
+        // The first keys name the records: a list of thousands made a box
+        // taller than the screen, its button out of reach.
+        constexpr qsizetype Named = 20;
+        QString names = result.Changed.mid(0, Named).join(QStringLiteral(", "));
+        if (result.Changed.size() > Named)
+            names += QStringLiteral(" and %1 more").arg(result.Changed.size() - Named);
         FPrompt.Message(QStringLiteral("%1 records changed since the write-back were left as "
                                        "they are: %2")
                             .arg(result.Changed.size())
-                            .arg(result.Changed.join(QStringLiteral(", "))),
+                            .arg(names),
                         TMsgType::Information, TMsgButtons::Ok);
+    }
     if (!removed.Ok())
         FPrompt.Message(QStringLiteral("The journal %1 could not be removed: %2")
                             .arg(latest.File, removed.Reason()),

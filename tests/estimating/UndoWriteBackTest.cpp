@@ -68,9 +68,10 @@ protected:
         EXPECT_EQ(Prompt.Pending(), 0u);
     }
 
-    // A line-item table of six records in phases 12 and 15, REFERENCE of
-    // `type` and `size`, keyed on Link_OstranePrd or without a key.
-    QString LineItems(TFieldType type, int size, bool keyed) {
+    // A line-item table of `count` records, the first four in phase 12 and
+    // the others in phase 15, REFERENCE of `type` and `size`, keyed on
+    // Link_OstranePrd or without a key.
+    QString LineItems(TFieldType type, int size, bool keyed, qint64 count = 6) {
         const QString folder = Temp.filePath("items");
         EXPECT_TRUE(QDir().mkpath(folder));
         TParadoxWriter writer((folder + "/OSTR_PRD.db").toStdString(),
@@ -82,12 +83,24 @@ protected:
         const QString longText = QString("an older reference of some length ").repeated(4);
         const TValue references[] = {TValue(),         QString("short"), longText,
                                      QString("other"), TValue(),         longText};
-        for (qint64 id = 1; id <= 6; ++id)
+        for (qint64 id = 1; id <= count; ++id)
             writer.Append({id, qint64(id <= 4 ? 12 : 15), qint64(id == 2 ? 7 : 0),
-                           type == TFieldType::Memo ? references[id - 1]
+                           type == TFieldType::Memo ? references[(id - 1) % 6]
                                                     : TValue(QString("old %1").arg(id))});
         writer.Commit();
         return folder;
+    }
+
+    // Stands for another program that rebuilds the keyed line-item table
+    // `db` with the records `rows`.
+    static void Rebuild(const QString& db, const std::vector<std::vector<TValue>>& rows) {
+        const auto fields =
+            TParadoxTable::Open(db.toStdString(), 1252, TFileEnv::Default())->Fields();
+        ASSERT_TRUE(QFile::remove(db) && QFile::remove(QString(db).replace(".db", ".px")));
+        TParadoxWriter writer(db.toStdString(), fields, 1, 1252, TFileEnv::Default());
+        for (const auto& values : rows)
+            writer.Append(values);
+        writer.Commit();
     }
 };
 
@@ -146,20 +159,31 @@ TEST_F(UndoWriteBackTest, PutsBackLineItemsThatMovedWhereTheirKeyIs) {
     const auto before = Values(db);
     WriteBack({12, 15}, folder);
     // Rebuilt with a line item ahead of the others: each moves a place on.
-    const auto fields = TParadoxTable::Open(db.toStdString(), 1252, TFileEnv::Default())->Fields();
     auto rebuilt = Values(db);
     const std::vector<TValue> first = {qint64(0), qint64(12), qint64(0), QString("new")};
     rebuilt.insert(rebuilt.begin(), first);
-    ASSERT_TRUE(QFile::remove(db) && QFile::remove(folder + "/OSTR_PRD.px"));
-    TParadoxWriter writer(db.toStdString(), fields, 1, 1252, TFileEnv::Default());
-    for (const auto& values : rebuilt)
-        writer.Append(values);
-    writer.Commit();
+    Rebuild(db, rebuilt);
 
     Undo(folder, "Undo the write-back of Test of 2008-03-03 14:05 on 6 records?");
     auto expected = before;
     expected.insert(expected.begin(), first);
     EXPECT_EQ(Values(db), expected);
+}
+
+// Of many line items changed since, the message names the first few.
+TEST_F(UndoWriteBackTest, NamesTheFirstOfManyChangedLineItems) {
+    const QString folder = LineItems(TFieldType::Alpha, 100, true, 25);
+    const QString db = folder + "/OSTR_PRD.db";
+    WriteBack({12, 15}, folder);
+    auto changed = Values(db);
+    for (auto& values : changed)
+        values[3] = QString("mended by hand");
+    Rebuild(db, changed);
+
+    Undo(folder, "Undo the write-back of Test of 2008-03-03 14:05 on 25 records?",
+         "25 records changed since the write-back were left as they are: 1, 2, 3, 4, 5, 6, 7, "
+         "8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 and 5 more");
+    EXPECT_EQ(Values(db), changed);
 }
 
 // The child half of LeavesRecordsChangedSinceAndNamesThem: another program
