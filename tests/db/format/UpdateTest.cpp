@@ -25,6 +25,18 @@ struct TRecordAt {
     std::vector<std::uint8_t> Bytes;
 };
 
+// A copy of the customer table in `dir`, with its primary and secondary
+// indexes.
+std::filesystem::path CustomerTable(const QTemporaryDir& dir) {
+    return CopyFixture(dir, {"dbdemos/customer.db", "dbdemos/customer.px", "dbdemos/customer.xg0",
+                             "dbdemos/customer.yg0"});
+}
+
+int FieldNumber(const std::filesystem::path& file, const char* name) {
+    return TParadoxTable::Open(file, 1252, TFileEnv::Default())
+        ->FieldIndex(QString::fromLatin1(name));
+}
+
 TRecordAt RecordNumber(const std::filesystem::path& file, int n) {
     TRecordAt found;
     int i = 0;
@@ -61,8 +73,7 @@ std::vector<qint64> ChangedOffsets(const std::vector<std::uint8_t>& before,
 TEST(UpdateRecordInPlace, ChangesExactlyTheBytesOfTheChangedFields) {
     REQUIRE_FIXTURES();
     QTemporaryDir dir;
-    const auto file = CopyFixture(dir, {"dbdemos/customer.db", "dbdemos/customer.px",
-                                        "dbdemos/customer.xg0", "dbdemos/customer.yg0"});
+    const auto file = CustomerTable(dir);
     const auto table = TParadoxTable::Open(file, 1252, TFileEnv::Default());
     const int taxRate = table->FieldIndex(QStringLiteral("TaxRate"));
     const int contact = table->FieldIndex(QStringLiteral("Contact"));
@@ -511,10 +522,8 @@ TEST(UpdateRecordInPlace, ASecondWriterIsLockedOut) {
 TEST(RecordBatch, WritesEachRecordItsOwnValues) {
     REQUIRE_FIXTURES();
     QTemporaryDir dir;
-    const auto file = CopyFixture(dir, {"dbdemos/customer.db", "dbdemos/customer.px",
-                                        "dbdemos/customer.xg0", "dbdemos/customer.yg0"});
-    const int contact =
-        TParadoxTable::Open(file, 1252, TFileEnv::Default())->FieldIndex(QStringLiteral("Contact"));
+    const auto file = CustomerTable(dir);
+    const int contact = FieldNumber(file, "Contact");
     const QStringList contacts = {"Ann Other", "Ann Other", "Bob Other", "Ann Other", "", "Ann"};
     {
         TRecordBatch batch(file, TFileEnv::Default());
@@ -541,12 +550,9 @@ TEST(RecordBatch, WritesEachRecordItsOwnValues) {
 TEST(RestoreWritten, TakesBackOnlyWhatStillHoldsTheChange) {
     REQUIRE_FIXTURES();
     QTemporaryDir dir;
-    const auto file = CopyFixture(dir, {"dbdemos/customer.db", "dbdemos/customer.px",
-                                        "dbdemos/customer.xg0", "dbdemos/customer.yg0"});
-    const int contact =
-        TParadoxTable::Open(file, 1252, TFileEnv::Default())->FieldIndex(QStringLiteral("Contact"));
-    const int state =
-        TParadoxTable::Open(file, 1252, TFileEnv::Default())->FieldIndex(QStringLiteral("State"));
+    const auto file = CustomerTable(dir);
+    const int contact = FieldNumber(file, "Contact");
+    const int state = FieldNumber(file, "State");
     const TRecordAt before = RecordNumber(file, 5);
     const auto original = FileBytes(file);
     const auto fieldOf = [&](const TRecordAt& record, int field) {
