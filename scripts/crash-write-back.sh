@@ -10,11 +10,12 @@
 # write-back-check. The script writes the sample project space with the
 # scaled project of N line items (default 10,000), runs one whole write-back
 # of it ("varnel-cli export 'Scaled Estimate' --all --write-back", milestone
-# M3 and the reference) and times it, then for each run puts the table back,
-# starts the same export and kills it at a moment chosen at random in the
-# second half of that time, where the write-back runs (a write-back of 10,000
-# line items takes a few tens of milliseconds, too few to wait for its
-# progress lines first), and checks the table. It prints a line per run and the totals, and
+# M3 and the reference) and times it and the moment its first progress line
+# came, then for each run puts the table back, starts the same export and
+# kills it at a moment chosen at random between 10 ms before that first line
+# and the end, where the write-back runs (a write-back of 10,000 line items
+# takes a few tens of milliseconds, too few to wait for a progress line in
+# each run), and checks the table. It prints a line per run and the totals, and
 # exits 1 when any table fails the check.
 set -euo pipefail
 
@@ -106,20 +107,23 @@ failed=0
 stale=0
 restore
 # Runs the export (or with $1 set, the undo) whole; sets `span` to the
-# milliseconds it took, at least 2.
+# milliseconds it took and `from` to 10 ms before its first progress line
+# came (as seen by the polling), so that from < span.
 whole() {
-  start 0 "${1:-}"
+  start 1 "${1:-}"
+  from=$(($(now_ms) - began - 10))
   wait "$pid"
   pid=
   span=$(($(now_ms) - began))
-  [ "$span" -gt 1 ] || span=2
+  [ "$from" -gt 0 ] || from=0
+  [ "$span" -gt "$from" ] || span=$((from + 1))
   items_logged=$(logged)
 }
 
-# Sleeps from the start of the run a random number of milliseconds in the
-# second half of `span`; sets `delay` to it.
+# Sleeps from the start of the run a random number of milliseconds between
+# `from` and `span`; sets `delay` to it.
 sleep_within_span() {
-  delay=$((span / 2 + (RANDOM * 32768 + RANDOM) % (span - span / 2)))
+  delay=$((from + (RANDOM * 32768 + RANDOM) % (span - from)))
   local left=$((delay - ($(now_ms) - began)))
   [ "$left" -gt 0 ] || left=0
   sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
@@ -127,7 +131,8 @@ sleep_within_span() {
 
 whole
 check_table whole
-echo "whole export with write-back: ${span} ms, $items_logged line items logged; $counts"
+echo "whole export with write-back: ${span} ms, its first line item logged after $((from + 10)) ms," \
+  "$items_logged logged; $counts"
 [ "$items_logged" -gt 0 ] || { echo "crash-write-back: the write-back logged nothing" >&2; exit 1; }
 marked_all=$(sed -n 's/.* marked=\([0-9]*\).*/\1/p' <<< "$counts")
 
@@ -144,7 +149,7 @@ if [ "$undo" -eq 1 ]; then
   }
   written_state
   whole undo
-  echo "whole undo: ${span} ms"
+  echo "whole undo: ${span} ms, its first line item restored after $((from + 10)) ms"
   for run in $(seq 1 "$runs"); do
     written_state
     start 0 undo
