@@ -271,16 +271,21 @@ std::optional<TWriteBackJournal> Parse(const QByteArray& text, const QString& fi
         return std::nullopt;
     // What was written is appended after the sync: a crash of the system may
     // leave its end damaged, which is then passed over.
-    // The records of a line: a run from version 3 on, else one.
+    // The records of a line: a run from version 3 on, else one. The runs of
+    // a field follow one another, as they are written; one that goes back
+    // (a damaged journal) ends the reading, which so never takes more steps
+    // than there are records and fields.
     const std::size_t runFields = repeats ? 1 : 0;
+    std::vector<qsizetype> nextRun(fields, 0);
     for (line = &lines.Next(); tagged(*line, "W", 4 + runFields); line = &lines.Next()) {
         const auto first = Number<qsizetype>((*line)[1]);
         const auto last = Number<qsizetype>((*line)[1 + runFields]);
         const auto f = Number<std::size_t>((*line)[2 + runFields]);
         const auto bytes = fromHex((*line)[3 + runFields]);
         if (!first || !last || !f || !bytes || *first < 0 || *first > *last || *last >= *count ||
-            *f >= fields)
+            *f >= fields || (repeats && *first < nextRun[*f]))
             break;
+        nextRun[*f] = *last + 1;
         // The records of a run share the bytes' storage.
         for (auto r = static_cast<std::size_t>(*first); r <= static_cast<std::size_t>(*last); ++r)
             journal.Records[r].Written[*f] = *bytes;

@@ -471,6 +471,7 @@ TEST_F(UndoWriteBackTest, AJournalCutShortIsPassedOverAndADamagedTailIgnored) {
          3},
         {"garbage after the written lines", text + "W\t1\tzz\n", 1, 6},
         {"a run past the last record", text + "W\t0\t3\t0\t00\n", 1, 6},
+        {"a run going back", text + "W\t1\t1\t0\t00\n", 1, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
@@ -480,8 +481,11 @@ TEST_F(UndoWriteBackTest, AJournalCutShortIsPassedOverAndADamagedTailIgnored) {
         int written = 0;
         for (const TWriteBackJournal& journal : listed)
             for (const TJournalRecord& record : journal.Records)
-                for (const auto& field : record.Written)
+                for (const auto& field : record.Written) {
                     written += field ? 1 : 0;
+                    // What the damage says was written is not taken.
+                    EXPECT_NE(field, QByteArray(1, '\0'));
+                }
         EXPECT_EQ(written, c.Written);
     }
 }
