@@ -179,6 +179,11 @@ if [ "$undo" -eq 1 ]; then
   exit
 fi
 
+# The first run read the files cold; the kills are timed by a second.
+restore
+whole
+echo "again: ${span} ms, its first line item logged after $((from + 10)) ms"
+
 killed=0 early=0 finished=0 stale_runs=0
 sum_marked=0 sum_milestone=0 sum_reference=0 sum_untouched=0
 for run in $(seq 1 "$runs"); do
