@@ -100,6 +100,8 @@ struct TRecordBatch::TState {
     // writes the same text into record after record.
     std::map<int, std::pair<QString, std::vector<std::uint8_t>>> Encoded;
 
+    // Whether the block of `pos` lies on the table's chain.
+    bool Chained(TRecordPos pos) const { return pos.Block < OnChain.size() && OnChain[pos.Block]; }
     std::size_t RecordSize() const { return static_cast<std::size_t>(Table->RecordSize()); }
     // The old (`side` 0) or new (1) bytes of a staged record.
     std::span<const std::uint8_t> Side(const std::vector<std::uint8_t>& bytes, const TPatch& patch,
@@ -133,7 +135,7 @@ std::size_t TRecordBatch::Staged() const {
 bool TRecordBatch::Holds(TRecordPos pos, std::span<const std::uint8_t> key) const {
     const TState& s = *FState;
     bool holds = false;
-    if (pos.Block < s.OnChain.size() && s.OnChain[pos.Block])
+    if (s.Chained(pos))
         s.Table->ReadAt(
             pos,
             [&](const TRecordView& record) {
@@ -287,12 +289,11 @@ void TRecordBatch::Stage(TRecordPos pos, std::span<const std::uint8_t> expected,
     }
 
     // The record must still be on the chain, as the caller read it.
-    const bool onChain = pos.Block < s.OnChain.size() && s.OnChain[pos.Block];
     bool unchanged = false;
     const auto compare = [&](const TRecordView& record) {
         unchanged = std::ranges::equal(record.Bytes(), expected);
     };
-    const bool present = onChain && table.ReadAt(pos, compare, s.Fresh);
+    const bool present = s.Chained(pos) && table.ReadAt(pos, compare, s.Fresh);
     s.Fresh = false;
     if (!present || !unchanged)
         throw EDBEngineError(
